@@ -1,0 +1,53 @@
+# The commands a user types. Each installs what is missing first.
+BUILD ?= build/debug
+RELEASE ?= build/release
+ASAN ?= build/asan
+FUZZDIR ?= build/fuzz
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build run test test-asan bench fuzz install clean pot
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+build: deps
+	cmake --preset debug
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/app/korvalt ]; then $(BUILD)/app/korvalt; \
+	else $(BUILD)/cli/korvalt-convert --help; fi
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake --preset asan
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -L unit
+
+bench: deps
+	cmake --preset release
+	cmake --build $(RELEASE) -j $(JOBS)
+	./bench/run $(RELEASE)
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build $(FUZZDIR) -j $(JOBS)
+	./fuzz/run $(FUZZDIR) $(FUZZ_SECONDS)
+
+pot: build
+	cmake --build $(BUILD) --target pot
+
+install: deps
+	cmake --preset release
+	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --install $(RELEASE)
+
+clean:
+	rm -rf build

@@ -1,0 +1,76 @@
+#pragma once
+// The AIFF and AIFF-C container as Korvalt reads it. All integers big-endian.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "byte_view.h"
+
+namespace korvalt {
+
+inline constexpr std::uint64_t kFormHeaderBytes = 12;
+inline constexpr std::uint64_t kCommBytes = 18;
+inline constexpr std::uint64_t kCommAifcBytes = 22;  // with the compression type
+inline constexpr std::uint64_t kSsndHeaderBytes = 8;
+inline constexpr std::uint64_t kMarkerEntryBytes = 7;  // id, position, count byte
+inline constexpr std::uint64_t kInstChunkBytes = 20;
+inline constexpr std::uint64_t kExtended80Bytes = 10;
+
+// One entry of `MARK`.
+struct AiffMarker {
+  std::int16_t id = 0;
+  std::uint32_t position = 0;  // stands before the frame with this index
+  std::string name;            // UTF-8
+  bool operator==(const AiffMarker&) const = default;
+};
+
+// A loop record of `INST`.
+struct AiffLoop {
+  std::int16_t playMode = 0;  // 0 none, 1 forward, 2 forward/backward
+  std::int16_t beginMarker = 0;
+  std::int16_t endMarker = 0;  // the loop ends before this marker's frame
+  bool operator==(const AiffLoop&) const = default;
+};
+
+// The `INST` chunk.
+struct AiffInstrument {
+  std::int8_t baseNote = 0;
+  std::int8_t detune = 0;  // cents
+  std::int8_t lowNote = 0;
+  std::int8_t highNote = 0;
+  std::int8_t lowVelocity = 0;
+  std::int8_t highVelocity = 0;
+  std::int16_t gain = 0;  // dB
+  AiffLoop sustainLoop;
+  AiffLoop releaseLoop;
+  bool operator==(const AiffInstrument&) const = default;
+};
+
+struct AiffInfo {
+  std::int64_t channels = 0;      // at least 1
+  std::int64_t sampleFrames = 0;  // as declared in COMM
+  std::int64_t sampleSize = 0;    // bits, 1 to 32
+  double sampleRate = 0.0;        // at least 1.0, below 4e9
+  bool littleEndian = false;      // AIFF-C "sowt"
+  std::int64_t soundDataOffset = -1;
+  std::int64_t soundDataLength = 0;
+  std::vector<AiffMarker> markers;  // file order
+  std::optional<AiffInstrument> instrument;
+};
+
+// Reads a whole AIFF or AIFF-C file; fails with a ConversionError. Never
+// touches the sound data.
+AiffInfo readAiff(ByteView file);
+
+// The 80-bit extended number at offset; the sign bit is ignored.
+double decodeExtended80(ByteView file, std::uint64_t offset);
+// A whole number as an 80-bit extended number.
+std::array<std::uint8_t, kExtended80Bytes> encodeExtended80(std::uint32_t value);
+
+// Mac OS Roman bytes as UTF-8 text.
+std::string macRomanToUtf8(ByteView bytes);
+
+}  // namespace korvalt

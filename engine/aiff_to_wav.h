@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+#include "wav_to_aiff.h"
+
+namespace korvalt {
+
+// Converts an AIFF or AIFF-C file into a WAV file at exactly output.
+ConversionResult convertAiffToWav(const std::filesystem::path& source, const std::filesystem::path& output,
+                                  const ProgressCallback& progress);
+
+}  // namespace korvalt

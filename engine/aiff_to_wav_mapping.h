@@ -1,0 +1,30 @@
+#pragma once
+// AIFF markers and INST chunk as WAV `cue `, `smpl` and `inst` chunk data.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "aiff_format.h"
+
+namespace korvalt {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct WavMetadata {
+  std::optional<Bytes> smplData;  // present exactly when the source has INST
+  std::optional<Bytes> instData;  // 7 bytes; present exactly when the source has INST
+  std::optional<Bytes> cueData;   // present when at least one cue point is written
+  std::optional<std::int64_t> rootKey;
+  std::int64_t cents = 0;
+  std::int64_t loopCount = 0;
+  std::int64_t cuePointCount = 0;
+};
+
+// framesUsed: frames written to the WAV file; wavSampleRate at least 1.
+// Appends its warnings.
+WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std::uint32_t wavSampleRate,
+                            std::vector<std::string>& warnings);
+
+}  // namespace korvalt

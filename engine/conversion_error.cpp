@@ -1,0 +1,71 @@
+#include "conversion_error.h"
+
+#include <system_error>
+
+#include "texts.h"
+
+namespace korvalt {
+
+namespace {
+
+// One table of messages, in the order of the codes.
+const char* messageKey(ConversionError::Code code) {
+  using C = ConversionError::Code;
+  switch (code) {
+    case C::unsupported: return N_("Unsupported format: %@");
+    case C::writeFailed: return N_("Writing failed: %@");
+    case C::notRIFF: return N_("Not a RIFF file.");
+    case C::notWAVE: return N_("The RIFF file is not a WAVE file.");
+    case C::badFormatChunk: return N_("The fmt chunk is damaged.");
+    case C::missingFormat: return N_("The fmt chunk is missing.");
+    case C::missingData: return N_("The data chunk is missing.");
+    case C::notAIFF: return N_("Not an AIFF file.");
+    case C::missingComm: return N_("The COMM chunk is missing or damaged.");
+    case C::missingSound: return N_("The SSND chunk is missing.");
+    case C::tooLarge: return N_("The file is too large (max. 4 GB).");
+  }
+  return "";
+}
+
+}  // namespace
+
+ConversionError::ConversionError(Code code, std::string text) : code_(code), text_(std::move(text)) {}
+
+std::string ConversionError::errorDescription() const {
+  const std::string message = tr(messageKey(code_));
+  if (code_ == Code::unsupported || code_ == Code::writeFailed) return formatText(message, {text_});
+  return message;
+}
+
+const char* ConversionError::what() const noexcept {
+  try {
+    what_ = errorDescription();
+  } catch (...) {
+    return messageKey(code_);
+  }
+  return what_.c_str();
+}
+
+bool operator==(const ConversionError& a, const ConversionError& b) {
+  return a.code() == b.code() && a.text() == b.text();
+}
+
+std::string errorMessage(const std::exception& error) {
+  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) return conversion->errorDescription();
+  // filesystem_error derives from system_error; its what() adds paths and a
+  // prefix, the code's message is the system's own text.
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message();
+  return error.what();
+}
+
+std::string errorMessage(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return errorMessage(e);
+  } catch (...) {
+  }
+  return N_("Unknown error");
+}
+
+}  // namespace korvalt

@@ -1,0 +1,59 @@
+#pragma once
+// Why a conversion produced no usable output, and what a finished one produced.
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvalt {
+
+class ConversionError : public std::exception {
+ public:
+  enum class Code {
+    unsupported,     // carries a detail text
+    writeFailed,     // carries the output path
+    notRIFF,
+    notWAVE,
+    badFormatChunk,
+    missingFormat,
+    missingData,
+    notAIFF,
+    missingComm,
+    missingSound,
+    tooLarge,
+  };
+
+  explicit ConversionError(Code code, std::string text = {});
+
+  static ConversionError unsupported(std::string detail) { return ConversionError(Code::unsupported, std::move(detail)); }
+  static ConversionError writeFailed(std::string path) { return ConversionError(Code::writeFailed, std::move(path)); }
+
+  Code code() const { return code_; }
+  // The detail of `unsupported` or the path of `writeFailed`; empty otherwise.
+  const std::string& text() const { return text_; }
+
+  // The message in the current localization, built on every call.
+  std::string errorDescription() const;
+  const char* what() const noexcept override;
+
+ private:
+  Code code_;
+  std::string text_;
+  mutable std::string what_;
+};
+
+bool operator==(const ConversionError& a, const ConversionError& b);
+
+struct ConversionResult {
+  std::filesystem::path outputURL;    // where the output was written
+  std::string summary;                // one line describing the written file
+  std::vector<std::string> warnings;  // one finished sentence each, in the order met
+};
+
+// The text the log shows for any caught failure: a ConversionError's message,
+// the operating system's own description for a system error, what() otherwise.
+std::string errorMessage(const std::exception& error);
+std::string errorMessage(std::exception_ptr error);
+
+}  // namespace korvalt

@@ -1,0 +1,93 @@
+#pragma once
+// The WAV (RIFF/WAVE) container as Korvalt reads it. All integers little-endian.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "byte_view.h"
+
+namespace korvalt {
+
+// Byte sizes of the WAV structures.
+inline constexpr std::uint64_t kRiffHeaderBytes = 12;
+inline constexpr std::uint64_t kChunkHeaderBytes = 8;
+inline constexpr std::uint64_t kFmtPcmBytes = 16;
+inline constexpr std::uint64_t kFmtExtensibleBytes = 40;
+inline constexpr std::uint64_t kSmplHeaderBytes = 36;
+inline constexpr std::uint64_t kSmplLoopBytes = 24;
+inline constexpr std::uint64_t kCueHeaderBytes = 4;
+inline constexpr std::uint64_t kCuePointBytes = 24;
+inline constexpr std::uint64_t kInstBytes = 7;
+
+inline constexpr std::uint16_t kFormatPcm = 1;
+inline constexpr std::uint16_t kFormatFloat = 3;
+inline constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+
+// One loop record of `smpl`.
+struct SampleLoop {
+  std::uint32_t cueID = 0;
+  std::uint32_t type = 0;       // 0 forward, 1 alternating, 2 backward, others unknown
+  std::uint32_t start = 0;      // first frame of the loop
+  std::uint32_t end = 0;        // last frame of the loop: inclusive
+  std::uint32_t playCount = 0;  // 0 = endlessly
+  bool operator==(const SampleLoop&) const = default;
+};
+
+// One cue point of `cue `.
+struct CuePoint {
+  std::uint32_t id = 0;
+  std::uint32_t position = 0;  // the sample frame, from the sample offset field
+  bool operator==(const CuePoint&) const = default;
+};
+
+// The `inst` chunk.
+struct InstrumentChunk {
+  std::uint8_t unshiftedNote = 0;  // root key
+  std::int8_t fineTune = 0;        // cents
+  std::int8_t gain = 0;            // dB
+  std::uint8_t lowNote = 0;
+  std::uint8_t highNote = 0;
+  std::uint8_t lowVelocity = 0;
+  std::uint8_t highVelocity = 0;
+  bool operator==(const InstrumentChunk&) const = default;
+};
+
+// What Korvalt uses of `smpl`.
+struct SamplerChunk {
+  std::uint32_t midiUnityNote = 0;
+  std::uint32_t midiPitchFraction = 0;  // 1/2^32 semitone above the unity note
+  std::vector<SampleLoop> loops;        // file order
+  bool operator==(const SamplerChunk&) const = default;
+};
+
+struct WavInfo {
+  std::int64_t channels = 0;        // 1 to 65535
+  std::uint32_t sampleRate = 0;     // at least 1
+  std::int64_t bytesPerSample = 0;  // container bytes, 1 to 4
+  std::int64_t bitsPerSample = 0;   // significant bits, 1 to 8 × bytesPerSample
+  std::int64_t dataOffset = -1;     // file offset of the sample data
+  std::int64_t dataLength = 0;      // sample-data bytes present from dataOffset
+  std::optional<SamplerChunk> sampler;
+  std::optional<InstrumentChunk> instrument;
+  std::vector<CuePoint> cuePoints;  // file order
+};
+
+// The four values a `fmt ` chunk contributes to WavInfo.
+struct WavFormat {
+  std::int64_t channels = 0;
+  std::uint32_t sampleRate = 0;
+  std::int64_t bytesPerSample = 0;
+  std::int64_t bitsPerSample = 0;
+};
+
+// Reads a whole WAV file; fails with a ConversionError. Never touches the
+// sample data.
+WavInfo readWav(ByteView file);
+
+// Chunk readers: d is the offset of the chunk's data in file, u its usable size.
+WavFormat readFmtChunk(ByteView file, std::uint64_t d, std::uint64_t u);
+std::optional<SamplerChunk> readSmplChunk(ByteView file, std::uint64_t d, std::uint64_t u);
+std::vector<CuePoint> readCueChunk(ByteView file, std::uint64_t d, std::uint64_t u);
+
+}  // namespace korvalt
