@@ -1,0 +1,26 @@
+#pragma once
+// Which of the locations a user hands in are audio files to convert.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvalt {
+
+// The lower-cased extensions of candidate files: "wav", "wave", "aif", "aiff", "aifc".
+const std::vector<std::string>& supportedExtensions();
+
+// Subfolders not searched inside a folder: the output subfolders "AIFF" and
+// "WAV", compared exactly.
+const std::vector<std::string>& skippedFolderNames();
+
+// True when the lower-cased extension of the name is supported.
+bool hasSupportedExtension(const std::filesystem::path& path);
+
+// The candidate files among locations, in order: a file by its extension, a
+// folder searched depth-first without hidden entries, without its "AIFF" and
+// "WAV" subfolders and without following links inside it. What does not exist
+// or cannot be read is left out silently. No sorting, duplicates stay.
+std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& locations);
+
+}  // namespace korvalt

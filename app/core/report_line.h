@@ -1,0 +1,29 @@
+#pragma once
+// The one report line (plus warning lines) the log shows for each file.
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "conversion_error.h"
+#include "wav_to_aiff.h"
+
+namespace korvalt {
+
+// Thrown by a progress callback to stop the running conversion; the writer
+// removes its temporary file and convertAndReport lets it pass.
+struct ConversionCancelled {};
+
+// "name => output  [summary]", then per warning a line feed, three blanks,
+// the warning sign and the text.
+std::string successLine(const std::string& sourceName, const ConversionResult& result);
+
+// "✗ name: message".
+std::string failureLine(const std::string& sourceName, std::exception_ptr error);
+
+// Converts source and returns its success or failure line. Every failure
+// becomes a failure line, except ConversionCancelled, which propagates.
+std::string convertAndReport(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+                             const ProgressCallback& progress);
+
+}  // namespace korvalt

@@ -1,0 +1,17 @@
+#include "status_texts.h"
+
+#include "texts.h"
+
+namespace korvalt {
+
+std::string noFilesNotice() { return tr("No WAV or AIFF files found."); }
+
+std::string convertingStatus(const std::string& name) {
+  return formatText(tr("Converting %@ …"), {name});
+}
+
+std::string doneStatus(std::int64_t finished) {
+  return countText("Done – %ld files processed.", finished);
+}
+
+}  // namespace korvalt

@@ -1,0 +1,18 @@
+#pragma once
+// The batch's status texts, in the current localization.
+
+#include <cstdint>
+#include <string>
+
+namespace korvalt {
+
+// "No WAV or AIFF files found."
+std::string noFilesNotice();
+
+// "Converting name …"
+std::string convertingStatus(const std::string& name);
+
+// "Done – n files processed.", with a catalog's singular where it has one.
+std::string doneStatus(std::int64_t finished);
+
+}  // namespace korvalt
