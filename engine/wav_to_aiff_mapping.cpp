@@ -1,0 +1,158 @@
+#include "wav_to_aiff_mapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "texts.h"
+
+namespace korvalt {
+namespace {
+
+// Marker ids are positive signed 16-bit values. A loop takes two ids, a cue
+// point one; the loops stop early enough that both loop ids stay below 32765.
+constexpr int kFirstMarkerId = 1;
+constexpr int kLoopIdLimit = 32765;
+constexpr int kCueIdLimit = 32767;
+
+constexpr std::uint32_t kWavLoopForward = 0;
+constexpr std::uint32_t kWavLoopAlternating = 1;
+constexpr std::uint32_t kWavLoopBackward = 2;
+
+constexpr std::int16_t kAiffPlayForward = 1;
+constexpr std::int16_t kAiffPlayForwardBackward = 2;
+
+constexpr int kMaxMidi = 127;
+
+std::string decimal(std::uint64_t value) { return std::to_string(value); }
+
+std::int16_t playModeFor(std::uint32_t type, std::uint64_t loopNumber, std::vector<std::string>& warnings) {
+  switch (type) {
+    case kWavLoopForward:
+      return kAiffPlayForward;
+    case kWavLoopAlternating:
+      return kAiffPlayForwardBackward;
+    case kWavLoopBackward:
+      warnings.push_back(
+          formatText(tr("Loop %@: AIFF has no backward loops – converted to a forward loop."), {decimal(loopNumber)}));
+      return kAiffPlayForward;
+    default:
+      warnings.push_back(formatText(tr("Loop %@: unknown loop type %@ – converted to a forward loop."),
+                                    {decimal(loopNumber), decimal(type)}));
+      return kAiffPlayForward;
+  }
+}
+
+// Cents above the unity note: the pitch fraction counts 1/2^32 of a semitone.
+std::int64_t fractionCents(std::uint32_t midiPitchFraction) {
+  return static_cast<std::int64_t>(std::round(static_cast<double>(midiPitchFraction) / 4294967296.0 * 100.0));
+}
+
+std::int8_t velocityLimited(std::uint8_t velocity) {
+  return static_cast<std::int8_t>(std::clamp<int>(velocity, 1, kMaxMidi));
+}
+
+std::int8_t noteLimited(std::uint8_t note) { return static_cast<std::int8_t>(std::min<int>(note, kMaxMidi)); }
+
+AiffInstrument buildInstrument(const WavInfo& info, const std::vector<AiffLoop>& loops) {
+  std::int64_t baseNote = 0;
+  std::int64_t detune = 0;
+  if (info.sampler) {
+    // The recorded pitch lies cents above the unity note; the detune corrects
+    // it toward the nearer of the two notes.
+    const std::int64_t note = std::min<std::uint32_t>(info.sampler->midiUnityNote, kMaxMidi);
+    const std::int64_t cents = fractionCents(info.sampler->midiPitchFraction);
+    if (cents < 51) {
+      baseNote = note;
+      detune = -cents;
+    } else {
+      baseNote = note + 1;
+      detune = 100 - cents;
+    }
+  }
+  if (info.instrument &&
+      (!info.sampler || info.instrument->unshiftedNote == std::min<std::uint32_t>(info.sampler->midiUnityNote, kMaxMidi))) {
+    baseNote = info.instrument->unshiftedNote;
+    detune = info.instrument->fineTune;
+  }
+
+  AiffInstrument inst;
+  inst.baseNote = static_cast<std::int8_t>(std::min<std::int64_t>(baseNote, kMaxMidi));
+  inst.detune = static_cast<std::int8_t>(std::clamp<std::int64_t>(detune, -50, 50));
+  if (info.instrument) {
+    inst.lowNote = noteLimited(info.instrument->lowNote);
+    inst.highNote = noteLimited(info.instrument->highNote);
+    inst.lowVelocity = velocityLimited(info.instrument->lowVelocity);
+    inst.highVelocity = velocityLimited(info.instrument->highVelocity);
+    inst.gain = info.instrument->gain;
+  } else {
+    inst.lowNote = 0;
+    inst.highNote = kMaxMidi;
+    inst.lowVelocity = 1;
+    inst.highVelocity = kMaxMidi;
+    inst.gain = 0;
+  }
+  // A missing loop stays {0, 0, 0}: no looping, no markers.
+  if (!loops.empty()) inst.sustainLoop = loops[0];
+  if (loops.size() >= 2) inst.releaseLoop = loops[1];
+  return inst;
+}
+
+}  // namespace
+
+AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings) {
+  AiffMetadata result;
+  int nextId = kFirstMarkerId;
+  std::vector<AiffLoop> loops;
+
+  if (info.sampler) {
+    std::uint64_t number = 0;  // invalid loops are numbered too
+    for (const SampleLoop& loop : info.sampler->loops) {
+      ++number;
+      // The WAV end frame is inclusive; the AIFF end marker stands after it.
+      const std::uint32_t s = std::min(loop.start, frames);
+      const std::uint32_t e = loop.end < frames ? loop.end + 1 : frames;
+      if (s >= e) {
+        warnings.push_back(formatText(tr("Loop %@ is invalid (start %@, end %@) – skipped."),
+                                      {decimal(number), decimal(loop.start), decimal(loop.end)}));
+        continue;
+      }
+      if (nextId >= kLoopIdLimit) break;
+
+      const std::string label = "Loop " + decimal(number);
+      result.markers.push_back({static_cast<std::int16_t>(nextId), s, label + " Start"});
+      result.markers.push_back({static_cast<std::int16_t>(nextId + 1), e, label + " End"});
+      const std::int16_t playMode = playModeFor(loop.type, number, warnings);
+      if (loop.playCount != 0) {
+        warnings.push_back(
+            formatText(tr("Loop %@: a play count of %@ cannot be stored in AIFF (the loop plays indefinitely)."),
+                       {decimal(number), decimal(loop.playCount)}));
+      }
+      loops.push_back({playMode, static_cast<std::int16_t>(nextId), static_cast<std::int16_t>(nextId + 1)});
+      nextId += 2;
+    }
+    if (loops.size() > 2) {
+      warnings.push_back(
+          tr("AIFF supports only 2 loops (sustain/release) – loop 3 and above are kept as markers only."));
+    }
+  }
+
+  // A cue point at a position that already has a marker adds nothing.
+  std::unordered_set<std::uint32_t> taken;
+  // The id limit bounds the markers, whatever count the cue chunk claims.
+  taken.reserve(result.markers.size() + std::min<std::size_t>(info.cuePoints.size(), kCueIdLimit));
+  for (const AiffMarker& marker : result.markers) taken.insert(marker.position);
+  for (const CuePoint& cue : info.cuePoints) {
+    if (nextId == kCueIdLimit) break;
+    if (cue.position > frames) continue;
+    if (!taken.insert(cue.position).second) continue;
+    result.markers.push_back({static_cast<std::int16_t>(nextId), cue.position, "Cue " + decimal(cue.id)});
+    ++nextId;
+  }
+
+  if (info.sampler || info.instrument) result.instrument = buildInstrument(info, loops);
+  result.loopCount = static_cast<std::int64_t>(loops.size());
+  return result;
+}
+
+}  // namespace korvalt
