@@ -1,0 +1,153 @@
+#include <algorithm>
+#include <string>
+
+#include "aiff_format.h"
+#include "conversion_error.h"
+#include "summary.h"
+#include "texts.h"
+
+namespace korvalt {
+
+namespace {
+
+// Field offsets inside the chunks' data.
+constexpr std::uint64_t kCommChannelsAt = 0;
+constexpr std::uint64_t kCommFramesAt = 2;
+constexpr std::uint64_t kCommSampleSizeAt = 6;
+constexpr std::uint64_t kCommRateAt = 8;
+constexpr std::uint64_t kCommCompressionAt = 18;
+
+constexpr double kLowestRate = 1.0;
+constexpr double kRateLimit = 4000000000.0;
+
+ConversionError error(ConversionError::Code code) { return ConversionError(code); }
+
+// Stores the values first, then judges them: the first failure ends the
+// reading, so what was stored is never seen by a caller.
+void readCommChunk(ByteView comm, bool aifc, AiffInfo& info) {
+  using Code = ConversionError::Code;
+  if (comm.size() < kCommBytes) throw error(Code::missingComm);
+
+  const std::int16_t channels = comm.s16be(kCommChannelsAt);
+  const std::int16_t sampleSize = comm.s16be(kCommSampleSizeAt);
+  const double rate = decodeExtended80(comm, kCommRateAt);
+  info.channels = channels;
+  info.sampleFrames = comm.u32be(kCommFramesAt);
+  info.sampleSize = sampleSize;
+  info.sampleRate = rate;
+
+  if (aifc) {
+    if (comm.size() < kCommAifcBytes) throw error(Code::missingComm);
+    const std::string compression = comm.fourCC(kCommCompressionAt);
+    if (compression == "NONE" || compression == "twos" || compression == "in24" || compression == "in32") {
+      info.littleEndian = false;
+    } else if (compression == "sowt") {
+      info.littleEndian = true;
+    } else {
+      throw ConversionError::unsupported(formatText(tr("AIFF-C with compression '%@'"), {compression}));
+    }
+  }
+
+  if (channels < 1) throw ConversionError::unsupported(channelCountText(channels));
+  if (sampleSize < 1 || sampleSize > 32) throw ConversionError::unsupported(bitDepthText(sampleSize));
+  // Written so that not-a-number fails too.
+  if (!(rate >= kLowestRate && rate < kRateLimit)) {
+    throw ConversionError::unsupported(formatText(tr("sample rate %@"), {doubleText(rate)}));
+  }
+}
+
+std::vector<AiffMarker> readMarkChunk(ByteView mark) {
+  std::vector<AiffMarker> markers;
+  const std::uint64_t e = mark.size();
+  if (e < 2) return markers;
+  const std::uint16_t count = mark.u16be(0);
+
+  std::uint64_t q = 2;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    // A cut chunk keeps the complete entries before the cut.
+    if (q + kMarkerEntryBytes > e) break;
+    AiffMarker marker;
+    marker.id = mark.s16be(q);
+    marker.position = mark.u32be(q + 2);
+    const std::uint64_t length = mark.u8(q + 6);
+    marker.name = macRomanToUtf8(mark.sub(q + kMarkerEntryBytes, length));
+    markers.push_back(std::move(marker));
+    // Count byte and text take an even number of bytes.
+    q += kMarkerEntryBytes + length + (length % 2 == 0 ? 1 : 0);
+  }
+  return markers;
+}
+
+AiffLoop readLoop(ByteView inst, std::uint64_t at) {
+  return AiffLoop{inst.s16be(at), inst.s16be(at + 2), inst.s16be(at + 4)};
+}
+
+AiffInstrument readInstChunk(ByteView inst) {
+  AiffInstrument result;
+  result.baseNote = inst.s8(0);
+  result.detune = inst.s8(1);
+  result.lowNote = inst.s8(2);
+  result.highNote = inst.s8(3);
+  result.lowVelocity = inst.s8(4);
+  result.highVelocity = inst.s8(5);
+  result.gain = inst.s16be(6);
+  result.sustainLoop = readLoop(inst, 8);
+  result.releaseLoop = readLoop(inst, 14);
+  return result;
+}
+
+}  // namespace
+
+AiffInfo readAiff(ByteView file) {
+  using Code = ConversionError::Code;
+  const std::uint64_t n = file.size();
+  if (n < kFormHeaderBytes || file.fourCC(0) != "FORM") throw error(Code::notAIFF);
+  const std::string formType = file.fourCC(8);
+  if (formType != "AIFF" && formType != "AIFC") throw error(Code::notAIFF);
+  const bool aifc = formType == "AIFC";
+
+  AiffInfo info;
+  bool commSeen = false;
+
+  // The form size is ignored: chunks are read up to the end of the bytes.
+  std::uint64_t p = kFormHeaderBytes;
+  while (p + 8 <= n) {
+    const std::string id = file.fourCC(p);
+    const std::uint64_t s = file.u32be(p + 4);
+    const std::uint64_t d = p + 8;
+    const std::uint64_t u = std::min(s, n - d);
+    const ByteView chunk = file.sub(d, u);
+
+    if (id == "COMM") {
+      readCommChunk(chunk, aifc, info);
+      commSeen = true;
+    } else if (id == "SSND") {
+      if (u >= kSsndHeaderBytes) {
+        const std::uint64_t offset = chunk.u32be(0);
+        const std::uint64_t start = d + kSsndHeaderBytes + offset;
+        const std::uint64_t skipped = kSsndHeaderBytes + offset;
+        info.soundDataOffset = static_cast<std::int64_t>(std::min(n, start));
+        info.soundDataLength = static_cast<std::int64_t>(u > skipped ? u - skipped : 0);
+      }
+    } else if (id == "MARK") {
+      info.markers = readMarkChunk(chunk);
+    } else if (id == "INST") {
+      if (u >= kInstChunkBytes) {
+        info.instrument = readInstChunk(chunk);
+      } else {
+        info.instrument.reset();
+      }
+    }
+
+    // The declared size decides where the next chunk starts, plus the pad byte
+    // that is not part of it. In 64 bits this cannot wrap, so a size near 2^32
+    // simply ends the walk.
+    p = d + s + (s & 1);
+  }
+
+  if (!commSeen) throw error(Code::missingComm);
+  if (info.soundDataOffset < 0) throw error(Code::missingSound);
+  return info;
+}
+
+}  // namespace korvalt
