@@ -1,0 +1,7 @@
+#include "update_command.h"
+
+namespace korvalt {
+
+void checkForUpdatesCommand() {}
+
+}  // namespace korvalt
