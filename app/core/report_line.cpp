@@ -26,16 +26,21 @@ std::string failureLine(const std::string& sourceName, std::exception_ptr error)
   return std::string(kBallotX) + " " + sourceName + ": " + errorMessage(error);
 }
 
-std::string convertAndReport(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
-                             const ProgressCallback& progress) {
+FileReport convertAndReportFile(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+                                const ProgressCallback& progress) {
   const std::string name = source.filename().string();
   try {
-    return successLine(name, runConversion(source, useSubfolder, overwrite, progress));
+    return {successLine(name, runConversion(source, useSubfolder, overwrite, progress)), true};
   } catch (const ConversionCancelled&) {
     throw;
   } catch (...) {
-    return failureLine(name, std::current_exception());
+    return {failureLine(name, std::current_exception()), false};
   }
+}
+
+std::string convertAndReport(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+                             const ProgressCallback& progress) {
+  return convertAndReportFile(source, useSubfolder, overwrite, progress).line;
 }
 
 }  // namespace korvalt

@@ -21,6 +21,17 @@ std::string successLine(const std::string& sourceName, const ConversionResult& r
 // "✗ name: message".
 std::string failureLine(const std::string& sourceName, std::exception_ptr error);
 
+// One file's outcome: its report line and whether an output was written.
+struct FileReport {
+  std::string line;
+  bool converted = false;
+};
+
+// Converts source and reports the outcome. Every failure becomes a failure
+// line, except ConversionCancelled, which propagates.
+FileReport convertAndReportFile(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+                                const ProgressCallback& progress);
+
 // Converts source and returns its success or failure line. Every failure
 // becomes a failure line, except ConversionCancelled, which propagates.
 std::string convertAndReport(const std::filesystem::path& source, bool useSubfolder, bool overwrite,

@@ -1,0 +1,123 @@
+// korvalt-convert [--subfolder] [--overwrite] PATH...
+// Standard output carries only the report lines (or the no-files notice);
+// progress and the closing line go to standard error.
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "audio_files.h"
+#include "cancel_signal.h"
+#include "options.h"
+#include "progress_bar.h"
+#include "report_line.h"
+#include "status_texts.h"
+#include "texts.h"
+
+namespace {
+
+using namespace korvalt;
+
+constexpr int kAllConverted = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsageOrNothing = 2;
+constexpr int kInterrupted = 130;
+
+constexpr const char* kProgramName = "korvalt-convert";
+
+// False when standard output can no longer take the report.
+bool printLine(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+void printError(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
+
+std::vector<std::filesystem::path> absolutePaths(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::filesystem::path> result;
+  result.reserve(paths.size());
+  for (const auto& path : paths) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    result.push_back(ec ? path : absolute);
+  }
+  return result;
+}
+
+int convertAll(const cli::Options& options) {
+  const auto files = collectAudioFiles(absolutePaths(options.paths));
+  if (files.empty()) {
+    if (!printLine(noFilesNotice())) return kSomeFailed;
+    return kUsageOrNothing;
+  }
+
+  cli::ProgressBar bar(stderr);
+  const auto total = static_cast<double>(files.size());
+  std::int64_t finished = 0;
+  bool anyFailed = false;
+  for (const auto& file : files) {
+    if (cli::cancelRequested()) {
+      bar.clear();
+      return kInterrupted;
+    }
+    const std::string name = file.filename().string();
+    const auto done = static_cast<double>(finished);
+    bar.show(name, done / total);
+    FileReport report;
+    try {
+      report = convertAndReportFile(file, options.useSubfolder, options.overwrite, [&](double fraction) {
+        if (cli::cancelRequested()) throw ConversionCancelled{};
+        bar.show(name, (done + fraction) / total);
+      });
+    } catch (const ConversionCancelled&) {
+      bar.clear();
+      return kInterrupted;
+    }
+    ++finished;
+    bar.clear();
+    anyFailed = anyFailed || !report.converted;
+    if (!printLine(report.line)) {
+      printError(formatText(tr("cannot write the report: %@"), {std::strerror(errno)}));
+      return kSomeFailed;
+    }
+  }
+  bar.clear();
+  std::fprintf(stderr, "%s\n", doneStatus(finished).c_str());
+  return anyFailed ? kSomeFailed : kAllConverted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  bindTextDomains(defaultLocaleDir());
+  try {
+    const cli::Options options = cli::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.action) {
+      case cli::Options::Action::help:
+        std::fputs(cli::usageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? kAllConverted : kSomeFailed;
+      case cli::Options::Action::version:
+        std::printf("%s %s\n", kProgramName, KORVALT_VERSION);
+        return std::fflush(stdout) == 0 ? kAllConverted : kSomeFailed;
+      case cli::Options::Action::usageError:
+        printError(options.error);
+        std::fprintf(stderr, "%s\n", tr("Try 'korvalt-convert --help' for more information.").c_str());
+        return kUsageOrNothing;
+      case cli::Options::Action::convert:
+        break;
+    }
+    cli::installCancelHandlers();
+    return convertAll(options);
+  } catch (const std::exception& error) {
+    printError(errorMessage(error));
+    return kSomeFailed;
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The command line of korvalt-convert.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvalt::cli {
+
+struct Options {
+  enum class Action { convert, help, version, usageError };
+  Action action = Action::convert;
+  bool useSubfolder = false;
+  bool overwrite = false;
+  std::vector<std::filesystem::path> paths;  // as given, in order
+  std::string error;                         // why the command line is wrong
+};
+
+// Reads the arguments after the program's name. "--" ends the options; a
+// lone "-" is a path.
+Options parseArguments(const std::vector<std::string>& arguments);
+
+// The help text, ending in a line feed.
+std::string usageText();
+
+}  // namespace korvalt::cli

@@ -1,0 +1,200 @@
+#include "audio_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// A tree below the temporary folder: names ending in "/" are folders, the
+// others empty files; links are (link, target) with the target taken as is.
+struct Tree {
+  std::vector<std::string> entries;
+  std::vector<std::pair<std::string, std::string>> links = {};
+};
+
+void build(const TempDir& dir, const Tree& tree) {
+  for (const auto& entry : tree.entries) {
+    if (entry.back() == '/') {
+      fs::create_directories(dir / entry);
+    } else {
+      test::writeFile(dir / entry, std::string("x"));
+    }
+  }
+  for (const auto& [link, target] : tree.links) {
+    fs::create_directories((dir / link).parent_path());
+    fs::create_symlink(target, dir / link);
+  }
+}
+
+std::vector<fs::path> locationsIn(const TempDir& dir, const std::vector<std::string>& names) {
+  std::vector<fs::path> locations;
+  for (const auto& name : names) locations.push_back(name.empty() ? dir.path() : dir / name);
+  return locations;
+}
+
+// The found files relative to the temporary folder, sorted, so that tests do
+// not depend on the order of one folder's entries.
+std::vector<std::string> relativeSorted(const TempDir& dir, const std::vector<fs::path>& files) {
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(file.lexically_relative(dir.path()).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SupportedSets, MembersAsGiven) {
+  EXPECT_EQ(supportedExtensions(), (std::vector<std::string>{"wav", "wave", "aif", "aiff", "aifc"}));
+  EXPECT_EQ(skippedFolderNames(), (std::vector<std::string>{"AIFF", "WAV"}));
+}
+
+TEST(CollectAudioFiles, SelectionRules) {
+  const struct {
+    const char* what;
+    Tree tree;
+    std::vector<std::string> locations;  // "" is the temporary folder itself
+    std::vector<std::string> expected;   // sorted
+  } cases[] = {
+      {"extensions, case-insensitive",
+       {{"LOOP.WAV", "take.Aiff", "x.aifc", "a.wave", "b.aif", "notes.txt", "noext", "c.wav.txt", "d.mp3", "e.",
+         "wav"}},
+       {""},
+       {"LOOP.WAV", "a.wave", "b.aif", "take.Aiff", "x.aifc"}},
+      {"hidden entries and everything below them are left out",
+       {{".hidden.wav", ".git/x.wav", ".git/sub/y.aif", "ok.wav"}},
+       {""},
+       {"ok.wav"}},
+      {"hidden file and hidden folder handed in directly",
+       {{".hidden.wav", ".cache/in.wav", ".cache/.deeper.wav"}},
+       {".hidden.wav", ".cache"},
+       {".cache/in.wav", ".hidden.wav"}},
+      {"output subfolders skipped exactly by name",
+       {{"AIFF/a.wav", "WAV/b.aif", "aiff/c.wav", "Wav/d.aif", "sub/AIFF/e.wav", "sub/f.wav", "AIFFS/g.wav"}},
+       {""},
+       {"AIFFS/g.wav", "Wav/d.aif", "aiff/c.wav", "sub/f.wav"}},
+      {"a folder named AIFF handed in is searched",
+       {{"AIFF/a.wav", "AIFF/WAV/b.wav", "AIFF/sub/c.aif"}},
+       {"AIFF"},
+       {"AIFF/a.wav", "AIFF/sub/c.aif"}},
+      {"a folder with an audio extension is searched, never accepted",
+       {{"kick.wav/inner.aif", "empty.aiff/"}},
+       {"", "kick.wav", "empty.aiff"},
+       {"kick.wav/inner.aif", "kick.wav/inner.aif"}},
+      {"missing locations are skipped",
+       {{"ok.wav"}},
+       {"missing.wav", "missing/", "ok.wav", "gone"},
+       {"ok.wav"}},
+      {"duplicates stay, once per occurrence",
+       {{"a.wav", "b.txt"}},
+       {"a.wav", "a.wav", ""},
+       {"a.wav", "a.wav", "a.wav"}},
+      {"links inside a walk count as files by their own extension",
+       {{"real/r.wav", "in/plain.aif"},
+        {{"in/to-file.wav", "../real/r.wav"},
+         {"in/to-file", "../real/r.wav"},
+         {"in/to-folder", "../real"},
+         {"in/to-folder.wav", "../real"},
+         {"in/dangling.aif", "../nowhere.aif"}}},
+       {"in"},
+       {"in/dangling.aif", "in/plain.aif", "in/to-file.wav", "in/to-folder.wav"}},
+      {"links handed in answer for their target",
+       {{"real/r.wav"},
+        {{"folder-link", "real"},
+         {"alias.aiff", "real/r.wav"},
+         {"alias", "real/r.wav"},
+         {"dangling.wav", "nowhere.wav"}}},
+       {"folder-link", "alias.aiff", "alias", "dangling.wav"},
+       {"alias.aiff", "folder-link/r.wav"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    build(dir, c.tree);
+    EXPECT_EQ(relativeSorted(dir, collectAudioFiles(locationsIn(dir, c.locations))), c.expected) << c.what;
+  }
+}
+
+TEST(CollectAudioFiles, LocationOrderAndDepthFirst) {
+  TempDir dir;
+  build(dir, {{"first.wav", "last.aif", "tree/a.wav", "tree/sub/x.wav", "tree/sub/deeper/y.wav", "tree/sub/z.aif",
+               "tree/b.wav", "tree/other/o.wav"}});
+  const auto found = collectAudioFiles(locationsIn(dir, {"first.wav", "tree", "last.aif"}));
+  std::vector<std::string> names;
+  for (const auto& file : found) names.push_back(file.lexically_relative(dir.path()).string());
+  ASSERT_EQ(names.size(), 8U);
+  EXPECT_EQ(names.front(), "first.wav");
+  EXPECT_EQ(names.back(), "last.aif");
+  // A subfolder's contents come as one run, whatever the order of its entries.
+  const auto inFolder = [&](const std::string& prefix) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i].rfind(prefix, 0) == 0) at.push_back(i);
+    }
+    return at;
+  };
+  for (const std::string prefix : {"tree/", "tree/sub/", "tree/sub/deeper/", "tree/other/"}) {
+    const auto at = inFolder(prefix);
+    ASSERT_FALSE(at.empty()) << prefix;
+    EXPECT_EQ(at.back() - at.front() + 1, at.size()) << prefix;
+  }
+  // Found paths are the handed-in location joined with the entries' names.
+  for (std::size_t i = 1; i + 1 < found.size(); ++i) {
+    EXPECT_EQ(found[i].string().rfind((dir / "tree/").string(), 0), 0U) << found[i];
+  }
+}
+
+// Runs collectAudioFiles where permissions apply: as root in a child process
+// that has given up its rights.
+std::vector<fs::path> collectWithoutRoot(const std::vector<fs::path>& locations) {
+  if (::geteuid() != 0) return collectAudioFiles(locations);
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    int status = 1;
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      std::string text;
+      for (const auto& file : collectAudioFiles(locations)) text += file.string() + "\n";
+      status = ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+    }
+    ::_exit(status);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child could not run without root";
+  std::vector<fs::path> files;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    files.emplace_back(text.substr(start, end - start));
+  }
+  return files;
+}
+
+TEST(CollectAudioFiles, UnreadableFolderContributesNothingAndTheWalkGoesOn) {
+  TempDir dir;
+  build(dir, {{"tree/ok.wav", "tree/locked/x.wav", "tree/locked/sub/y.wav", "tree/zz/after.wav", "top-locked/z.wav"}});
+  // The others must be able to reach the tree when the walk runs unprivileged.
+  fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(dir / "tree/locked", fs::perms::none);
+  fs::permissions(dir / "top-locked", fs::perms::none);
+  const auto found = collectWithoutRoot(locationsIn(dir, {"tree", "top-locked"}));
+  EXPECT_EQ(relativeSorted(dir, found), (std::vector<std::string>{"tree/ok.wav", "tree/zz/after.wav"}));
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,111 @@
+#include "report_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "chunk_builder.h"
+#include "temp_dir.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWarning = "\xE2\x9A\xA0\xEF\xB8\x8E";  // U+26A0 U+FE0E
+const std::string kCross = "\xE2\x9C\x97";                 // U+2717
+
+TEST(SuccessLine, PiecesAndOneLinePerWarning) {
+  const struct {
+    ConversionResult result;
+    const char* expected;
+  } cases[] = {
+      {{"/music/AIFF/kick (1).aif", "16-bit, mono, 44100 Hz", {}}, "kick.wav => kick (1).aif  [16-bit, mono, 44100 Hz]"},
+      {{"/music/kick.aif", "", {}}, "kick.wav => kick.aif  []"},
+      {{"/x/kick.aif",
+        "24-bit, stereo, 48000 Hz, 2 loops",
+        {"Loop 1: first warning.", "Second – warning."}},
+       "kick.wav => kick.aif  [24-bit, stereo, 48000 Hz, 2 loops]\n   \xE2\x9A\xA0\xEF\xB8\x8E Loop 1: first "
+       "warning.\n   \xE2\x9A\xA0\xEF\xB8\x8E Second – warning."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(successLine("kick.wav", c.result), c.expected);
+}
+
+TEST(FailureLine, MessageOfEachKindOfError) {
+  const struct {
+    std::exception_ptr error;
+    std::string message;
+  } cases[] = {
+      {std::make_exception_ptr(ConversionError(ConversionError::Code::notRIFF)),
+       ConversionError(ConversionError::Code::notRIFF).errorDescription()},
+      {std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category(), "write")),
+       std::generic_category().message(ENOSPC)},
+      {std::make_exception_ptr(
+           fs::filesystem_error("open", "/a/b.wav", std::error_code(EACCES, std::generic_category()))),
+       std::generic_category().message(EACCES)},
+      {std::make_exception_ptr(std::runtime_error("odd")), "odd"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureLine("b.wav", c.error), kCross + " b.wav: " + c.message);
+  }
+  EXPECT_NE(ConversionError(ConversionError::Code::notRIFF).errorDescription(), "");
+}
+
+test::Bytes monoWav(std::size_t frames) {
+  return test::ChunkFile::wav()
+      .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+      .chunk("data", test::Bytes(frames * 2, 0x11))
+      .build();
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ConvertAndReport, OutcomeBecomesTheLine) {
+  test::TempDir dir;
+  test::writeFile(dir / "good.wav", monoWav(100));
+  test::writeFile(dir / "text.wav", std::string("not audio at all"));
+  EXPECT_EQ(convertAndReport(dir / "good.wav", false, false, nullptr), "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_EQ(convertAndReport(dir / "good.wav", true, false, nullptr),
+            "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_TRUE(fs::exists(dir / "AIFF" / "good.aif"));
+
+  const auto failed = convertAndReportFile(dir / "missing.wav", false, false, nullptr);
+  EXPECT_FALSE(failed.converted);
+  EXPECT_EQ(failed.line, kCross + " missing.wav: " + std::generic_category().message(ENOENT));
+  const auto rejected = convertAndReportFile(dir / "text.wav", false, false, nullptr);
+  EXPECT_FALSE(rejected.converted);
+  EXPECT_EQ(rejected.line.rfind(kCross + " text.wav: ", 0), 0U) << rejected.line;
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"AIFF", "AIFF/good.aif", "good.aif", "good.wav", "text.wav"}));
+}
+
+TEST(ConvertAndReport, CancellingProgressPropagatesAndLeavesNothing) {
+  test::TempDir dir;
+  // Several pieces of sample data, so progress is called before the end.
+  test::writeFile(dir / "long.wav", monoWav(3 * 1024 * 1024));
+  int calls = 0;
+  EXPECT_THROW(convertAndReport(dir / "long.wav", true, false,
+                                [&](double) {
+                                  ++calls;
+                                  throw ConversionCancelled{};
+                                }),
+               ConversionCancelled);
+  EXPECT_EQ(calls, 1);
+  for (const auto& name : namesIn(dir.path())) EXPECT_TRUE(name == "long.wav" || name == "AIFF") << name;
+
+  // Any other exception from the callback is a failure of this file.
+  const auto line = convertAndReport(dir / "long.wav", false, false, [](double) { throw std::runtime_error("stop"); });
+  EXPECT_EQ(line, kCross + " long.wav: stop");
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,33 @@
+#include "status_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "texts.h"
+
+namespace korvalt {
+namespace {
+
+TEST(StatusTexts, EnglishKeys) {
+  EXPECT_EQ(noFilesNotice(), "No WAV or AIFF files found.");
+  EXPECT_EQ(convertingStatus("kick %@.wav"), "Converting kick %@.wav \xE2\x80\xA6");
+  EXPECT_EQ(doneStatus(1), "Done \xE2\x80\x93 1 files processed.");
+  EXPECT_EQ(doneStatus(12), "Done \xE2\x80\x93 12 files processed.");
+}
+
+TEST(StatusTexts, CatalogGivesTranslationsAndSingular) {
+  bindTextDomains(TEST_LOCALEDIR);
+  setenv("LANGUAGE", "de", 1);
+  std::setlocale(LC_ALL, "C.UTF-8");
+  EXPECT_EQ(noFilesNotice(), "Keine WAV- oder AIFF-Dateien gefunden.");
+  EXPECT_EQ(convertingStatus("a.wav"), "Konvertiere a.wav \xE2\x80\xA6");
+  EXPECT_EQ(doneStatus(1), "Fertig \xE2\x80\x93 1 Datei verarbeitet.");
+  EXPECT_EQ(doneStatus(3), "Fertig \xE2\x80\x93 3 Dateien verarbeitet.");
+  unsetenv("LANGUAGE");
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,364 @@
+// Runs korvalt-convert as a user would, on temporary folder trees, and lets
+// libsndfile read back what it wrote.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chunk_builder.h"
+#include "temp_dir.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ChunkFile;
+using test::TempDir;
+
+const std::string kCross = "\xE2\x9C\x97 ";
+const std::string kNotice = "No WAV or AIFF files found.\n";
+
+std::string doneLine(int files) { return "Done \xE2\x80\x93 " + std::to_string(files) + " files processed.\n"; }
+
+// 16-bit stereo with a distinct value in every sample, one forward loop over
+// frames 10..49 (inclusive end) and root key 60.
+Bytes loopedWav(std::uint32_t frames) {
+  ChunkFile file = ChunkFile::wav();
+  auto samples = file.writer();
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    samples.u16(static_cast<std::uint16_t>(i * 37U)).u16(static_cast<std::uint16_t>(0x8000U + i * 11U));
+  }
+  return file.chunk("fmt ", test::fmtPcm(2, 44100, 16))
+      .chunk("data", samples.bytes())
+      .chunk("smpl", test::smplData(60, 0, {{1, 0, 10, 49, 0, 0}}))
+      .build();
+}
+
+// 24-bit mono AIFF at 48000 Hz with a sustain loop between two markers.
+Bytes loopedAiff(std::uint32_t frames) {
+  ChunkFile file = ChunkFile::aiff();
+  auto samples = file.writer();
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const std::uint32_t v = (i * 104729U) & 0xFFFFFFU;
+    samples.u8(v >> 16).u8((v >> 8) & 0xFF).u8(v & 0xFF);
+  }
+  return file.chunk("COMM", test::commData(1, frames, 24, test::extended80(48000)))
+      .chunk("MARK", test::markData({{1, 5, "start"}, {2, 40, "end"}}))
+      .chunk("INST", test::instChunkData(64, 0, 0, 127, 1, 127, 0, 1, 1, 2))
+      .chunk("SSND", test::ssndData(samples.bytes()))
+      .build();
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+struct Capture {
+  TempDir dir;
+  fs::path out = dir / "stdout";
+  fs::path err = dir / "stderr";
+};
+
+// Starts the program with stdout and stderr to the capture files (or stderr
+// to errFd), in the C.UTF-8 locale without translations.
+pid_t start(const std::vector<std::string>& arguments, const Capture& capture, const fs::path& cwd = {},
+            int errFd = -1) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+  const int out = ::open(capture.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = errFd >= 0 ? errFd : ::open(capture.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
+  std::vector<char*> argv{const_cast<char*>(KORVALT_CONVERT)};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ::execv(KORVALT_CONVERT, argv.data());
+  ::_exit(127);
+}
+
+std::string text(const fs::path& path) {
+  const auto bytes = test::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+Outcome finish(pid_t child, const Capture& capture) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  Outcome run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = text(capture.out);
+  run.err = text(capture.err);
+  return run;
+}
+
+Outcome convert(const std::vector<std::string>& arguments, const fs::path& cwd = {}) {
+  Capture capture;
+  return finish(start(arguments, capture, cwd), capture);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    result.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "output does not end in a line feed";
+  return result;
+}
+
+// What libsndfile sees in a file: its shape, its samples and its loops.
+struct Seen {
+  int major = 0;
+  int subtype = 0;
+  int channels = 0;
+  int rate = 0;
+  sf_count_t frames = 0;
+  std::vector<int> samples;
+  std::optional<SF_INSTRUMENT> instrument;
+};
+
+Seen readWithSndfile(const fs::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  Seen seen;
+  if (file == nullptr) {
+    ADD_FAILURE() << "libsndfile cannot read " << path << ": " << sf_strerror(nullptr);
+    return seen;
+  }
+  seen.major = info.format & SF_FORMAT_TYPEMASK;
+  seen.subtype = info.format & SF_FORMAT_SUBMASK;
+  seen.channels = info.channels;
+  seen.rate = info.samplerate;
+  seen.frames = info.frames;
+  seen.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+  EXPECT_EQ(sf_read_int(file, seen.samples.data(), static_cast<sf_count_t>(seen.samples.size())),
+            static_cast<sf_count_t>(seen.samples.size()));
+  SF_INSTRUMENT instrument{};
+  if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) seen.instrument = instrument;
+  sf_close(file);
+  return seen;
+}
+
+// The output holds the source's samples and loops in the other format.
+void expectSameAudio(const fs::path& source, const fs::path& output) {
+  SCOPED_TRACE(output.string());
+  const Seen in = readWithSndfile(source);
+  const Seen out = readWithSndfile(output);
+  EXPECT_EQ(out.major, in.major == SF_FORMAT_WAV ? SF_FORMAT_AIFF : SF_FORMAT_WAV);
+  EXPECT_EQ(out.subtype, in.subtype);
+  EXPECT_EQ(out.channels, in.channels);
+  EXPECT_EQ(out.rate, in.rate);
+  EXPECT_EQ(out.frames, in.frames);
+  EXPECT_TRUE(out.samples == in.samples) << "sample values differ";
+  ASSERT_TRUE(in.instrument.has_value());
+  ASSERT_TRUE(out.instrument.has_value());
+  EXPECT_EQ(out.instrument->basenote, in.instrument->basenote);
+  ASSERT_EQ(out.instrument->loop_count, in.instrument->loop_count);
+  for (int i = 0; i < in.instrument->loop_count; ++i) {
+    EXPECT_EQ(out.instrument->loops[i].mode, in.instrument->loops[i].mode) << "loop " << i;
+    EXPECT_EQ(out.instrument->loops[i].start, in.instrument->loops[i].start) << "loop " << i;
+    EXPECT_EQ(out.instrument->loops[i].end, in.instrument->loops[i].end) << "loop " << i;
+  }
+}
+
+// "source => output  [summary]" with the summary beginning as given.
+void expectSuccessLine(const std::string& line, const std::string& source, const std::string& output,
+                       const std::string& summaryStart) {
+  const std::string head = source + " => " + output + "  [" + summaryStart;
+  EXPECT_EQ(line.rfind(head, 0), 0U) << line;
+  EXPECT_EQ(line.back(), ']') << line;
+}
+
+class Convert : public ::testing::Test {
+ protected:
+  TempDir dir;
+  Bytes wav = loopedWav(3000);
+  Bytes aiff = loopedAiff(2000);
+};
+
+TEST_F(Convert, ChoicesDecidePlaceAndNameOfEachOutput) {
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> outputs;  // for a.wav, a.wav again and b.aif
+    const char* oldFile;               // the file that was there before
+    bool oldFileReplaced;
+  } cases[] = {
+      {{}, {"a (1).aif", "a (2).aif", "b.wav"}, "a.aif", false},
+      {{"--overwrite"}, {"a.aif", "a.aif", "b.wav"}, "a.aif", true},
+      {{"--subfolder"}, {"AIFF/a (1).aif", "AIFF/a (2).aif", "WAV/b.wav"}, "AIFF/a.aif", false},
+      {{"--overwrite", "--subfolder"}, {"AIFF/a.aif", "AIFF/a.aif", "WAV/b.wav"}, "AIFF/a.aif", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    TempDir tree;
+    test::writeFile(tree / "a.wav", wav);
+    test::writeFile(tree / "b.aif", aiff);
+    test::writeFile(tree / c.oldFile, std::string("old"));
+    auto arguments = c.options;
+    for (const char* name : {"a.wav", "a.wav", "b.aif"}) arguments.push_back((tree / name).string());
+
+    const Outcome run = convert(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, doneLine(3));
+    const auto printed = lines(run.out);
+    ASSERT_EQ(printed.size(), 3U) << run.out;
+    const auto outputName = [](const std::string& relative) { return fs::path(relative).filename().string(); };
+    expectSuccessLine(printed[0], "a.wav", outputName(c.outputs[0]), "16-bit, stereo, 44100 Hz");
+    expectSuccessLine(printed[1], "a.wav", outputName(c.outputs[1]), "16-bit, stereo, 44100 Hz");
+    expectSuccessLine(printed[2], "b.aif", outputName(c.outputs[2]), "24-bit, mono, 48000 Hz");
+
+    EXPECT_EQ(test::readFile(tree / "a.wav"), wav) << "source changed";
+    EXPECT_EQ(test::readFile(tree / "b.aif"), aiff) << "source changed";
+    expectSameAudio(tree / "a.wav", tree / c.outputs[0]);
+    expectSameAudio(tree / "a.wav", tree / c.outputs[1]);
+    expectSameAudio(tree / "b.aif", tree / c.outputs[2]);
+    EXPECT_EQ(text(tree / c.oldFile) == "old", !c.oldFileReplaced);
+  }
+}
+
+TEST_F(Convert, FailedFileIsReportedAndTheOthersAreConverted) {
+  test::writeFile(dir / "one.wav", wav);
+  test::writeFile(dir / "bad.wav", ChunkFile::wav().chunk("junk", Bytes(10, 1)).build());
+  test::writeFile(dir / "two.aiff", aiff);
+  const Outcome run = convert({(dir / "one.wav").string(), (dir / "bad.wav").string(), (dir / "two.aiff").string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, doneLine(3));
+  const auto printed = lines(run.out);
+  ASSERT_EQ(printed.size(), 3U) << run.out;
+  expectSuccessLine(printed[0], "one.wav", "one.aif", "16-bit");
+  EXPECT_EQ(printed[1].rfind(kCross + "bad.wav: ", 0), 0U) << printed[1];
+  EXPECT_GT(printed[1].size(), (kCross + "bad.wav: ").size());
+  expectSuccessLine(printed[2], "two.aiff", "two.wav", "24-bit");
+  expectSameAudio(dir / "one.wav", dir / "one.aif");
+  expectSameAudio(dir / "two.aiff", dir / "two.wav");
+  EXPECT_FALSE(fs::exists(dir / "bad.aif"));
+}
+
+TEST_F(Convert, RelativeFolderIsSearchedWithoutOutputFoldersAndHiddenEntries) {
+  test::writeFile(dir / "tree/sub/x.wav", wav);
+  test::writeFile(dir / "tree/AIFF/converted.wav", wav);
+  test::writeFile(dir / "tree/.hidden.wav", wav);
+  test::writeFile(dir / "tree/notes.txt", std::string("notes"));
+  const Outcome run = convert({"--subfolder", "tree"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto printed = lines(run.out);
+  ASSERT_EQ(printed.size(), 1U) << run.out;
+  expectSuccessLine(printed[0], "x.wav", "x.aif", "16-bit");
+  expectSameAudio(dir / "tree/sub/x.wav", dir / "tree/sub/AIFF/x.aif");
+  EXPECT_FALSE(fs::exists(dir / "tree/AIFF/AIFF"));
+  EXPECT_EQ(run.err, doneLine(1));
+}
+
+TEST_F(Convert, NothingToConvert) {
+  fs::create_directories(dir / "empty");
+  test::writeFile(dir / "notes.txt", std::string("notes"));
+  test::writeFile(dir / "only/AIFF/a.wav", wav);
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {(dir / "empty").string()},
+           {(dir / "notes.txt").string(), (dir / "missing.wav").string()},
+           {(dir / "only").string()},
+       }) {
+    const Outcome run = convert(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments.front();
+    EXPECT_EQ(run.out, kNotice);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(Convert, CommandLineErrorsHelpAndVersion) {
+  test::writeFile(dir / "a.wav", wav);
+  const std::string file = (dir / "a.wav").string();
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {}, {"--subfolder"}, {"--bogus", file}, {file, "-x"}, {"--overwrite=yes", file}}) {
+    const Outcome run = convert(arguments);
+    EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "a.aif"));
+
+  const Outcome help = convert({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: korvalt-convert [--subfolder] [--overwrite] PATH...\n", 0), 0U) << help.out;
+  EXPECT_EQ(help.err, "");
+  const Outcome version = convert({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("korvalt-convert ") + KORVALT_VERSION + "\n");
+
+  // After "--" a name that looks like an option is a path.
+  test::writeFile(dir / "--odd.wav", wav);
+  const Outcome odd = convert({"--", "--odd.wav"}, dir.path());
+  EXPECT_EQ(odd.exitCode, 0) << odd.err;
+  expectSameAudio(dir / "--odd.wav", dir / "--odd.aif");
+}
+
+TEST_F(Convert, ProgressBarOnlyOnATerminal) {
+  test::writeFile(dir / "a.wav", wav);
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  Capture capture;
+  const pid_t child = start({(dir / "a.wav").string()}, capture, {}, slave);
+  ::close(slave);
+  std::string shown;
+  char buffer[4096];
+  // The pty reports EIO once the program has closed its side.
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+  const Outcome run = finish(child, capture);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(shown.find("] 100%  a.wav"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Done \xE2\x80\x93 1 files processed."), std::string::npos) << shown;
+  ASSERT_EQ(lines(run.out).size(), 1U);
+  expectSuccessLine(lines(run.out)[0], "a.wav", "a.aif", "16-bit");
+}
+
+TEST_F(Convert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
+  // Large enough that the conversion is still writing when the signal comes;
+  // retried with more data if it was not.
+  for (std::uint32_t frames = 8U << 20; frames <= 64U << 20; frames *= 2) {
+    TempDir tree;
+    const fs::path source = tree / "big.wav";
+    test::writeFile(source, ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", Bytes(frames * 4U, 3)).build());
+    Capture capture;
+    const pid_t child = start({"--subfolder", source.string(), source.string()}, capture);
+    // Wait until something appears in the output folder, then interrupt.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(tree / "AIFF") || fs::is_empty(tree / "AIFF")) {
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(child, SIGTERM);
+    const Outcome run = finish(child, capture);
+    if (run.exitCode == 0 || !run.out.empty()) continue;  // finished before the signal
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(tree.path())) {
+      if (entry.is_regular_file()) left.push_back(entry.path().lexically_relative(tree.path()).string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"big.wav"});
+    return;
+  }
+  FAIL() << "every conversion finished before the signal reached it";
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -1,0 +1,44 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalt::cli {
+namespace {
+
+using Action = Options::Action;
+
+TEST(ParseArguments, CommandLines) {
+  const struct {
+    std::vector<std::string> arguments;
+    Action action;
+    bool useSubfolder;
+    bool overwrite;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{"a.wav"}, Action::convert, false, false, {"a.wav"}},
+      {{"--subfolder", "a.wav", "--overwrite", "dir"}, Action::convert, true, true, {"a.wav", "dir"}},
+      {{"--overwrite", "-", "x"}, Action::convert, false, true, {"-", "x"}},
+      {{"--", "--subfolder", "-x.wav"}, Action::convert, false, false, {"--subfolder", "-x.wav"}},
+      {{"a.wav", "--help"}, Action::help, false, false, {"a.wav"}},
+      {{"--version", "--bogus"}, Action::version, false, false, {}},
+      {{}, Action::usageError, false, false, {}},
+      {{"--subfolder"}, Action::usageError, true, false, {}},
+      {{"--"}, Action::usageError, false, false, {}},
+      {{"a.wav", "--bogus"}, Action::usageError, false, false, {"a.wav"}},
+      {{"-s", "a.wav"}, Action::usageError, false, false, {}},
+      {{"--subfolder=1", "a.wav"}, Action::usageError, false, false, {}},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    const auto shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.action, c.action) << shown;
+    EXPECT_EQ(options.useSubfolder, c.useSubfolder) << shown;
+    EXPECT_EQ(options.overwrite, c.overwrite) << shown;
+    EXPECT_EQ(std::vector<std::string>(options.paths.begin(), options.paths.end()), c.paths) << shown;
+    EXPECT_EQ(options.error.empty(), c.action != Action::usageError) << shown;
+  }
+  EXPECT_NE(parseArguments({"--bogus"}).error.find("--bogus"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvalt::cli
