@@ -1,0 +1,33 @@
+#pragma once
+// A source file mapped read-only into memory, released when the object goes.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "byte_view.h"
+
+namespace korvalt {
+
+class MappedFile {
+ public:
+  // Maps the whole file; an empty file gives an empty view. Throws
+  // std::filesystem::filesystem_error with the system's error.
+  explicit MappedFile(const std::filesystem::path& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  ByteView view() const { return ByteView(data_, size_); }
+
+  // Gives back the resident pages that lie wholly before offset, so that a
+  // file read once from front to back keeps only a window in memory. The
+  // bytes stay readable: a later read brings them in again from the file.
+  void releaseBefore(std::uint64_t offset);
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::uint64_t released_ = 0;  // pages below this offset were given back
+};
+
+}  // namespace korvalt

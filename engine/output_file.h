@@ -1,0 +1,41 @@
+#pragma once
+// A new output file that appears at its place only when it is complete: it is
+// written under a hidden name in the output's own folder and renamed over the
+// output path at the end, so a failed or cancelled conversion leaves whatever
+// stood there untouched and no partial file behind.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace korvalt {
+
+class OutputFile {
+ public:
+  // A folder at output is refused (writeFailed), then the output's folder is
+  // created with its missing parents (the system's error on failure), then
+  // the hidden file with header as its contents (writeFailed on failure).
+  OutputFile(const std::filesystem::path& output, std::span<const std::uint8_t> header);
+  // Removes the hidden file unless commit() succeeded.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Writes all of bytes; the system's error (a full disk, a size limit) on failure.
+  void append(std::span<const std::uint8_t> bytes);
+
+  // Flushes the file to the disk, closes it and renames it over the output
+  // path, replacing a file there. The system's error on failure.
+  void commit();
+
+ private:
+  void writeAll(std::span<const std::uint8_t> bytes);
+  void closeDescriptor();
+
+  std::filesystem::path output_;
+  std::filesystem::path hidden_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace korvalt

@@ -1,0 +1,136 @@
+#include "sample_conversion.h"
+
+#include <cstring>
+#include <stdexcept>
+
+// The fast loops are written so that the compiler vectorizes them; on x86-64
+// an AVX2 copy is built beside the baseline one and picked at load time,
+// since byte shuffles of 3-byte samples need more than SSE2 offers.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define KORVALT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef KORVALT_VECTOR_CLONES
+#define KORVALT_VECTOR_CLONES
+#endif
+
+namespace korvalt {
+
+namespace {
+
+using Byte = std::uint8_t;
+using Count = std::size_t;
+
+void checkSizes(std::span<const Byte> in, std::span<Byte> out, std::uint64_t samples, int inBytes, int outBytes) {
+  if (inBytes < 1 || inBytes > 4 || outBytes < 1 || outBytes > inBytes) {
+    throw std::invalid_argument("sample conversion: unsupported sample sizes");
+  }
+  if (samples > in.size() / static_cast<std::uint64_t>(inBytes) ||
+      samples > out.size() / static_cast<std::uint64_t>(outBytes)) {
+    throw std::out_of_range("sample conversion: buffer too small for the samples");
+  }
+}
+
+KORVALT_VECTOR_CLONES void flipTopBit8(const Byte* __restrict in, Byte* __restrict out, Count n) {
+  for (Count i = 0; i < n; ++i) out[i] = static_cast<Byte>(in[i] ^ 0x80u);
+}
+
+KORVALT_VECTOR_CLONES void swap16(const Byte* __restrict in, Byte* __restrict out, Count n) {
+  for (Count i = 0; i < n; ++i) {
+    out[2 * i] = in[2 * i + 1];
+    out[2 * i + 1] = in[2 * i];
+  }
+}
+
+KORVALT_VECTOR_CLONES void reverse24(const Byte* __restrict in, Byte* __restrict out, Count n) {
+  for (Count i = 0; i < n; ++i) {
+    out[3 * i] = in[3 * i + 2];
+    out[3 * i + 1] = in[3 * i + 1];
+    out[3 * i + 2] = in[3 * i];
+  }
+}
+
+KORVALT_VECTOR_CLONES void swap32(const Byte* __restrict in, Byte* __restrict out, Count n) {
+  for (Count i = 0; i < n; ++i) {
+    out[4 * i] = in[4 * i + 3];
+    out[4 * i + 1] = in[4 * i + 2];
+    out[4 * i + 2] = in[4 * i + 1];
+    out[4 * i + 3] = in[4 * i];
+  }
+}
+
+// 24 significant bits in a 4-byte container: the low byte carries nothing.
+KORVALT_VECTOR_CLONES void high24Of32(const Byte* __restrict in, Byte* __restrict out, Count n) {
+  for (Count i = 0; i < n; ++i) {
+    out[3 * i] = in[4 * i + 3];
+    out[3 * i + 1] = in[4 * i + 2];
+    out[3 * i + 2] = in[4 * i + 1];
+  }
+}
+
+}  // namespace
+
+void convertWavSamplesPlain(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
+                            int inBytes, int outBytes) {
+  checkSizes(in, out, samples, inBytes, outBytes);
+  const auto inSize = static_cast<Count>(inBytes);
+  const auto outSize = static_cast<Count>(outBytes);
+  const Byte flip = inBytes == 1 ? 0x80 : 0x00;
+  for (Count s = 0; s < samples; ++s) {
+    for (Count k = 0; k < outSize; ++k) {
+      out[s * outSize + k] = static_cast<Byte>(in[s * inSize + inSize - 1 - k] ^ flip);
+    }
+  }
+}
+
+void convertAiffSamplesPlain(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
+                             int bytesPerSample, bool littleEndian) {
+  checkSizes(in, out, samples, bytesPerSample, bytesPerSample);
+  const auto size = static_cast<Count>(bytesPerSample);
+  const Byte flip = bytesPerSample == 1 ? 0x80 : 0x00;
+  for (Count s = 0; s < samples; ++s) {
+    const Count o = s * size;
+    for (Count b = 0; b < size; ++b) {
+      const Byte value = littleEndian ? in[o + b] : in[o + size - 1 - b];
+      out[o + b] = static_cast<Byte>(value ^ flip);
+    }
+  }
+}
+
+void convertWavSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
+                       int inBytes, int outBytes) {
+  checkSizes(in, out, samples, inBytes, outBytes);
+  const auto n = static_cast<Count>(samples);
+  const Byte* src = in.data();
+  Byte* dst = out.data();
+  switch (inBytes * 10 + outBytes) {
+    case 11: flipTopBit8(src, dst, n); return;
+    case 22: swap16(src, dst, n); return;
+    case 33: reverse24(src, dst, n); return;
+    case 44: swap32(src, dst, n); return;
+    case 43: high24Of32(src, dst, n); return;
+    default: convertWavSamplesPlain(in, out, samples, inBytes, outBytes); return;
+  }
+}
+
+void convertAiffSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
+                        int bytesPerSample, bool littleEndian) {
+  checkSizes(in, out, samples, bytesPerSample, bytesPerSample);
+  const auto n = static_cast<Count>(samples);
+  const Byte* src = in.data();
+  Byte* dst = out.data();
+  if (bytesPerSample == 1) {
+    flipTopBit8(src, dst, n);
+  } else if (littleEndian) {
+    if (n != 0) std::memcpy(dst, src, n * static_cast<Count>(bytesPerSample));
+  } else if (bytesPerSample == 2) {
+    swap16(src, dst, n);
+  } else if (bytesPerSample == 3) {
+    reverse24(src, dst, n);
+  } else {
+    swap32(src, dst, n);
+  }
+}
+
+}  // namespace korvalt

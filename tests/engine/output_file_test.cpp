@@ -1,0 +1,185 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "conversion_error.h"
+#include "temp_dir.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kHeader = {'H', 'E', 'A', 'D'};
+const Bytes kBody = {1, 2, 3, 4, 5};
+const Bytes kOld = {'o', 'l', 'd'};
+
+// Entries a writer might have left: everything hidden in the folder.
+std::vector<std::string> hiddenEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const auto name = entry.path().filename().string();
+    if (!name.empty() && name[0] == '.') names.push_back(name);
+  }
+  return names;
+}
+
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(old_); }
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+TEST(OutputFile, CommitPlacesTheCompleteFile) {
+  struct Case {
+    const char* name;
+    std::string output;  // relative to the test folder
+    void (*prepare)(const TempDir&);
+  };
+  const std::vector<Case> cases = {
+      {"new file", "out.bin", [](const TempDir&) {}},
+      {"replaces a file", "out.bin", [](const TempDir& dir) { writeFile(dir / "out.bin", kOld); }},
+      {"replaces a link, not its target", "out.bin",
+       [](const TempDir& dir) {
+         writeFile(dir / "target.bin", kOld);
+         fs::create_symlink(dir / "target.bin", dir / "out.bin");
+       }},
+      {"creates missing folders", "a/b/c/out.bin", [](const TempDir&) {}},
+      {"name at the length limit", std::string(251, 'n') + ".bin", [](const TempDir&) {}},
+  };
+  const UmaskScope umask(027);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    c.prepare(dir);
+    const fs::path output = dir / c.output;
+    const bool existed = fs::exists(fs::symlink_status(output));
+    {
+      OutputFile out(output, kHeader);
+      out.append(kBody);
+      // Until the commit the old entry stands as it was.
+      EXPECT_EQ(fs::exists(fs::symlink_status(output)), existed);
+      if (existed) {
+        EXPECT_EQ(readFile(output), kOld);
+      }
+      EXPECT_EQ(hiddenEntries(output.parent_path()).size(), 1u);
+      out.commit();
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
+    EXPECT_EQ(readFile(output), Bytes({'H', 'E', 'A', 'D', 1, 2, 3, 4, 5}));
+    EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(hiddenEntries(output.parent_path()).empty());
+    if (fs::exists(dir / "target.bin")) {
+      EXPECT_EQ(readFile(dir / "target.bin"), kOld);
+    }
+  }
+}
+
+TEST(OutputFile, AbandonedFileLeavesOutputAsItWas) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing output" : "no output");
+    const TempDir dir;
+    const fs::path output = dir / "out.bin";
+    if (existing) writeFile(output, kOld);
+    {
+      OutputFile out(output, kHeader);
+      out.append(kBody);
+    }
+    EXPECT_EQ(fs::exists(output), existing);
+    if (existing) {
+      EXPECT_EQ(readFile(output), kOld);
+    }
+    EXPECT_TRUE(hiddenEntries(dir.path()).empty());
+  }
+}
+
+TEST(OutputFile, FolderAtOutputIsRefusedAndStays) {
+  const TempDir dir;
+  const fs::path output = dir / "out.aif";
+  writeFile(output / "inside.txt", kOld);
+  try {
+    OutputFile out(output, kHeader);
+    FAIL() << "no error";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e, ConversionError::writeFailed(output.string()));
+  }
+  EXPECT_TRUE(fs::is_directory(output));
+  EXPECT_EQ(readFile(output / "inside.txt"), kOld);
+  EXPECT_TRUE(hiddenEntries(dir.path()).empty());
+}
+
+TEST(OutputFile, FolderThatCannotBeMadeGivesTheSystemError) {
+  const TempDir dir;
+  writeFile(dir / "file", kOld);
+  EXPECT_THROW(OutputFile(dir / "file" / "sub" / "out.bin", kHeader), fs::filesystem_error);
+  EXPECT_EQ(readFile(dir / "file"), kOld);
+}
+
+// A folder the writer may not write into: the file cannot be created.
+TEST(OutputFile, FileThatCannotBeCreatedIsWriteFailed) {
+  const TempDir dir;
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  writeFile(locked / "out.bin", kOld);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const int status = test::runInChild([&] {
+    // Root writes anywhere: drop to an ordinary user first.
+    if (::getuid() == 0 && ::setuid(65534) != 0) return 20;
+    try {
+      OutputFile out(locked / "out.bin", kHeader);
+      return 10;
+    } catch (const ConversionError& e) {
+      return e == ConversionError::writeFailed((locked / "out.bin").string()) ? 0 : 11;
+    }
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(locked / "out.bin"), kOld);
+  EXPECT_TRUE(hiddenEntries(locked).empty());
+}
+
+// A full disk or a size limit in the middle of the data: the system's error,
+// and nothing of the attempt remains.
+TEST(OutputFile, FailedAppendLeavesOutputAsItWas) {
+  const TempDir dir;
+  const fs::path output = dir / "out.bin";
+  writeFile(output, kOld);
+  const int status = test::runInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{65536, 65536};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 20;
+    OutputFile out(output, kHeader);
+    try {
+      out.append(Bytes(1 << 20, 7));
+      return 10;
+    } catch (const fs::filesystem_error& e) {
+      return e.code().value() == EFBIG ? 0 : 11;
+    }
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(output), kOld);
+  EXPECT_TRUE(hiddenEntries(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace korvalt
