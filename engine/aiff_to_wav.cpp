@@ -1,0 +1,157 @@
+#include "aiff_to_wav.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "aiff_format.h"
+#include "aiff_to_wav_mapping.h"
+#include "mapped_file.h"
+#include "output_file.h"
+#include "sample_conversion.h"
+#include "summary.h"
+#include "texts.h"
+#include "wav_chunk_writer.h"
+#include "wav_format.h"
+
+namespace korvalt {
+
+namespace {
+
+constexpr std::uint64_t kMaxRiffSize = 0xFFFFFFFF;
+// Block align is a 16-bit field.
+constexpr std::uint64_t kMaxFrameSize = 65535;
+// At most 1 MiB of sample data per write.
+constexpr std::uint64_t kPieceBytes = 1048576;
+constexpr double kRateTolerance = 0.001;
+constexpr std::uint16_t kExtensionSize = 22;
+constexpr std::uint8_t kPcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+struct WavLayout {
+  std::uint64_t channels = 0;
+  std::uint64_t bytesPerSample = 0;
+  std::uint64_t frameSize = 0;
+  std::uint32_t sampleRate = 0;
+  std::int64_t validBits = 0;
+  bool extensible = false;
+};
+
+Bytes fmtChunk(const WavLayout& layout) {
+  Bytes data;
+  appendU16LE(data, layout.extensible ? kFormatExtensible : kFormatPcm);
+  appendU16LE(data, static_cast<std::uint16_t>(layout.channels));
+  appendU32LE(data, layout.sampleRate);
+  // Modulo 2^32, as the field holds it; no reader relies on it.
+  appendU32LE(data, static_cast<std::uint32_t>(layout.sampleRate * layout.frameSize));
+  appendU16LE(data, static_cast<std::uint16_t>(layout.frameSize));
+  appendU16LE(data, static_cast<std::uint16_t>(layout.bytesPerSample * 8));
+  if (layout.extensible) {
+    appendU16LE(data, kExtensionSize);
+    appendU16LE(data, static_cast<std::uint16_t>(layout.validBits));
+    const std::uint32_t mask = layout.channels == 1 ? 0x4 : layout.channels == 2 ? 0x3 : 0x0;
+    appendU32LE(data, mask);
+    appendU16LE(data, kFormatPcm);
+    data.insert(data.end(), std::begin(kPcmSubFormatTail), std::end(kPcmSubFormatTail));
+  }
+  return data;
+}
+
+// Converts the frames in pieces through one buffer, reporting progress after
+// each piece and giving back the source pages already converted.
+void writeSampleFrames(std::uint64_t framesUsed, const WavLayout& layout, bool littleEndian, MappedFile& source,
+                       std::uint64_t soundDataOffset, OutputFile& out, const ProgressCallback& progress) {
+  if (framesUsed < 1) return;
+  const ByteView file = source.view();
+  const std::uint64_t framesPerPiece = kPieceBytes / layout.frameSize;
+  Bytes buffer(static_cast<std::size_t>(std::min(framesPerPiece, framesUsed) * layout.frameSize));
+  std::uint64_t written = 0;
+  while (written < framesUsed) {
+    const std::uint64_t n = std::min(framesPerPiece, framesUsed - written);
+    const std::uint64_t bytes = n * layout.frameSize;
+    const std::span<std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(bytes));
+    convertAiffSamples(file.bytes(soundDataOffset + written * layout.frameSize, bytes), piece,
+                       n * layout.channels, static_cast<int>(layout.bytesPerSample), littleEndian);
+    out.append(piece);
+    written += n;
+    source.releaseBefore(soundDataOffset + written * layout.frameSize);
+    if (progress) progress(static_cast<double>(written) / static_cast<double>(framesUsed));
+  }
+}
+
+}  // namespace
+
+ConversionResult convertAiffToWav(const std::filesystem::path& source, const std::filesystem::path& output,
+                                  const ProgressCallback& progress) {
+  MappedFile mapped(source);
+  const AiffInfo info = readAiff(mapped.view());
+
+  WavLayout layout;
+  layout.channels = static_cast<std::uint64_t>(info.channels);
+  layout.bytesPerSample = static_cast<std::uint64_t>(info.sampleSize + 7) / 8;
+  layout.frameSize = layout.channels * layout.bytesPerSample;
+  layout.validBits = info.sampleSize;
+  layout.extensible = info.sampleSize % 8 != 0 || info.channels > 2;
+  if (layout.frameSize > kMaxFrameSize) throw ConversionError::unsupported(channelCountText(info.channels));
+
+  const auto declaredFrames = static_cast<std::uint64_t>(info.sampleFrames);
+  const std::uint64_t framesPresent = static_cast<std::uint64_t>(info.soundDataLength) / layout.frameSize;
+  const std::uint64_t framesUsed = std::min(framesPresent, declaredFrames);
+
+  std::vector<std::string> warnings;
+  if (framesPresent < declaredFrames) {
+    warnings.push_back(formatText(tr("The SSND chunk contains less data than declared – %@ instead of %@ frames used."),
+                                  {std::to_string(framesPresent), std::to_string(declaredFrames)}));
+  }
+  const std::uint64_t dataSize = framesUsed * layout.frameSize;
+
+  // std::round rounds halves away from zero; the reader keeps rates below 4e9.
+  const double rounded = std::round(info.sampleRate);
+  layout.sampleRate = static_cast<std::uint32_t>(rounded);
+  if (std::fabs(info.sampleRate - rounded) > kRateTolerance) {
+    warnings.push_back(formatText(tr("Sample rate of %@ Hz rounded to %@ Hz (WAV only supports whole numbers)."),
+                                  {doubleText(info.sampleRate), std::to_string(layout.sampleRate)}));
+  }
+
+  const WavMetadata metadata =
+      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings);
+
+  const Bytes fmt = fmtChunk(layout);
+  Bytes trailing;
+  if (metadata.cueData) appendChunk(trailing, "cue ", *metadata.cueData);
+  if (metadata.smplData) appendChunk(trailing, "smpl", *metadata.smplData);
+  if (metadata.instData) appendChunk(trailing, "inst", *metadata.instData);
+
+  const std::uint64_t riffSize =
+      4 + (kChunkHeaderBytes + fmt.size()) + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + trailing.size();
+  if (riffSize > kMaxRiffSize) throw ConversionError(ConversionError::Code::tooLarge);
+
+  Bytes header;
+  header.insert(header.end(), {'R', 'I', 'F', 'F'});
+  appendU32LE(header, static_cast<std::uint32_t>(riffSize));
+  header.insert(header.end(), {'W', 'A', 'V', 'E'});
+  appendChunk(header, "fmt ", fmt);
+  header.insert(header.end(), {'d', 'a', 't', 'a'});
+  appendU32LE(header, static_cast<std::uint32_t>(dataSize));
+
+  OutputFile out(output, header);
+  writeSampleFrames(framesUsed, layout, info.littleEndian, mapped, static_cast<std::uint64_t>(info.soundDataOffset),
+                    out, progress);
+  if (dataSize % 2 == 1) {
+    const std::uint8_t pad = 0;
+    out.append({&pad, 1});
+  }
+  if (!trailing.empty()) out.append(trailing);
+  if (progress && framesUsed == 0) progress(1.0);
+
+  ConversionResult result{output,
+                          summaryText(info.sampleSize, info.channels, layout.sampleRate, metadata.rootKey,
+                                      metadata.cents, metadata.loopCount, 0, metadata.cuePointCount),
+                          std::move(warnings)};
+  out.commit();
+  return result;
+}
+
+}  // namespace korvalt

@@ -1,0 +1,154 @@
+#include "wav_to_aiff.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "aiff_chunk_writer.h"
+#include "aiff_format.h"
+#include "mapped_file.h"
+#include "output_file.h"
+#include "sample_conversion.h"
+#include "summary.h"
+#include "texts.h"
+#include "wav_format.h"
+#include "wav_to_aiff_mapping.h"
+
+namespace korvalt {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The SSND size field leaves room below 4 GiB for the header chunks.
+constexpr std::uint64_t kMaxSsndSize = 4294966270;
+constexpr std::uint64_t kMaxFormSize = 0xFFFFFFFF;
+// numChannels of COMM is signed 16-bit.
+constexpr std::int64_t kMaxAiffChannels = 32767;
+// About 1 MiB of WAV data per write.
+constexpr std::uint64_t kPieceBytes = 1048576;
+constexpr std::size_t kMaxMarkerNameBytes = 255;
+
+Bytes commChunk(const WavInfo& info, std::uint32_t frames) {
+  Bytes data;
+  appendU16BE(data, static_cast<std::uint16_t>(info.channels));
+  appendU32BE(data, frames);
+  appendU16BE(data, static_cast<std::uint16_t>(info.bitsPerSample));
+  const auto rate = encodeExtended80(info.sampleRate);
+  data.insert(data.end(), rate.begin(), rate.end());
+  return data;
+}
+
+Bytes markChunk(const std::vector<AiffMarker>& markers) {
+  Bytes data;
+  appendU16BE(data, static_cast<std::uint16_t>(markers.size()));
+  for (const auto& marker : markers) {
+    appendU16BE(data, static_cast<std::uint16_t>(marker.id));
+    appendU32BE(data, marker.position);
+    // A counted string: count byte and text take an even number of bytes.
+    const std::size_t count = std::min(marker.name.size(), kMaxMarkerNameBytes);
+    data.push_back(static_cast<std::uint8_t>(count));
+    data.insert(data.end(), marker.name.begin(), marker.name.begin() + static_cast<std::ptrdiff_t>(count));
+    if (count % 2 == 0) data.push_back(0);
+  }
+  return data;
+}
+
+void appendLoop(Bytes& data, const AiffLoop& loop) {
+  appendU16BE(data, static_cast<std::uint16_t>(loop.playMode));
+  appendU16BE(data, static_cast<std::uint16_t>(loop.beginMarker));
+  appendU16BE(data, static_cast<std::uint16_t>(loop.endMarker));
+}
+
+Bytes instChunk(const AiffInstrument& instrument) {
+  Bytes data;
+  for (std::int8_t value : {instrument.baseNote, instrument.detune, instrument.lowNote, instrument.highNote,
+                            instrument.lowVelocity, instrument.highVelocity}) {
+    data.push_back(static_cast<std::uint8_t>(value));
+  }
+  appendU16BE(data, static_cast<std::uint16_t>(instrument.gain));
+  appendLoop(data, instrument.sustainLoop);
+  appendLoop(data, instrument.releaseLoop);
+  return data;
+}
+
+}  // namespace
+
+ConversionResult convertWavToAiff(const std::filesystem::path& source, const std::filesystem::path& output,
+                                  const ProgressCallback& progress) {
+  MappedFile mapped(source);
+  const ByteView file = mapped.view();
+  const WavInfo info = readWav(file);
+  if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
+
+  const auto channels = static_cast<std::uint64_t>(info.channels);
+  const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
+  const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
+  const std::uint64_t inFrameSize = channels * inBytes;
+  const auto dataLength = static_cast<std::uint64_t>(info.dataLength);
+  const std::uint64_t frames = dataLength / inFrameSize;
+
+  std::vector<std::string> warnings;
+  if (dataLength % inFrameSize != 0) warnings.push_back(tr("Incomplete last frame discarded."));
+
+  const std::uint64_t soundBytes = frames * outBytes * channels;
+  const std::uint64_t ssndSize = soundBytes + kSsndHeaderBytes;
+  if (ssndSize > kMaxSsndSize) throw ConversionError(ConversionError::Code::tooLarge);
+  const auto frameCount = static_cast<std::uint32_t>(frames);
+
+  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings);
+
+  Bytes chunks;
+  appendAiffChunk(chunks, "COMM", commChunk(info, frameCount));
+  if (!metadata.markers.empty()) appendAiffChunk(chunks, "MARK", markChunk(metadata.markers));
+  if (metadata.instrument) appendAiffChunk(chunks, "INST", instChunk(*metadata.instrument));
+
+  const std::uint64_t formSize = 4 + chunks.size() + kChunkHeaderBytes + ssndSize + (ssndSize & 1);
+  if (formSize > kMaxFormSize) throw ConversionError(ConversionError::Code::tooLarge);
+
+  Bytes header;
+  appendFourCC(header, "FORM");
+  appendU32BE(header, static_cast<std::uint32_t>(formSize));
+  appendFourCC(header, "AIFF");
+  header.insert(header.end(), chunks.begin(), chunks.end());
+  appendFourCC(header, "SSND");
+  appendU32BE(header, static_cast<std::uint32_t>(ssndSize));
+  appendU32BE(header, 0);  // offset
+  appendU32BE(header, 0);  // block size
+
+  OutputFile out(output, header);
+
+  const std::uint64_t framesPerPiece = std::max<std::uint64_t>(1, kPieceBytes / inFrameSize);
+  Bytes buffer(static_cast<std::size_t>(std::min(framesPerPiece, frames) * outBytes * channels));
+  const auto dataOffset = static_cast<std::uint64_t>(info.dataOffset);
+  std::uint64_t written = 0;
+  while (written < frames) {
+    const std::uint64_t n = std::min(framesPerPiece, frames - written);
+    const std::uint64_t samples = n * channels;
+    const std::span<std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(samples * outBytes));
+    convertWavSamples(file.bytes(dataOffset + written * inFrameSize, n * inFrameSize), piece, samples,
+                      static_cast<int>(inBytes), static_cast<int>(outBytes));
+    out.append(piece);
+    written += n;
+    mapped.releaseBefore(dataOffset + written * inFrameSize);
+    if (progress) progress(static_cast<double>(written) / static_cast<double>(frames));
+  }
+  if (ssndSize % 2 == 1) {
+    const std::uint8_t pad = 0;
+    out.append({&pad, 1});
+  }
+  if (progress && frames == 0) progress(1.0);
+
+  const std::optional<std::int64_t> rootKey =
+      metadata.instrument ? std::optional<std::int64_t>(metadata.instrument->baseNote) : std::nullopt;
+  const std::int64_t cents = metadata.instrument ? metadata.instrument->detune : 0;
+  ConversionResult result{output,
+                          summaryText(info.bitsPerSample, info.channels, info.sampleRate, rootKey, cents,
+                                      metadata.loopCount, static_cast<std::int64_t>(metadata.markers.size()), 0),
+                          std::move(warnings)};
+  out.commit();
+  return result;
+}
+
+}  // namespace korvalt
