@@ -186,14 +186,14 @@ void expectSuccessLine(const std::string& line, const std::string& source, const
   EXPECT_EQ(line.back(), ']') << line;
 }
 
-class Convert : public ::testing::Test {
+class KorvaltConvert : public ::testing::Test {
  protected:
   TempDir dir;
   Bytes wav = loopedWav(3000);
   Bytes aiff = loopedAiff(2000);
 };
 
-TEST_F(Convert, ChoicesDecidePlaceAndNameOfEachOutput) {
+TEST_F(KorvaltConvert, ChoicesDecidePlaceAndNameOfEachOutput) {
   const struct {
     std::vector<std::string> options;
     std::vector<std::string> outputs;  // for a.wav, a.wav again and b.aif
@@ -233,7 +233,7 @@ TEST_F(Convert, ChoicesDecidePlaceAndNameOfEachOutput) {
   }
 }
 
-TEST_F(Convert, FailedFileIsReportedAndTheOthersAreConverted) {
+TEST_F(KorvaltConvert, FailedFileIsReportedAndTheOthersAreConverted) {
   test::writeFile(dir / "one.wav", wav);
   test::writeFile(dir / "bad.wav", ChunkFile::wav().chunk("junk", Bytes(10, 1)).build());
   test::writeFile(dir / "two.aiff", aiff);
@@ -251,7 +251,7 @@ TEST_F(Convert, FailedFileIsReportedAndTheOthersAreConverted) {
   EXPECT_FALSE(fs::exists(dir / "bad.aif"));
 }
 
-TEST_F(Convert, RelativeFolderIsSearchedWithoutOutputFoldersAndHiddenEntries) {
+TEST_F(KorvaltConvert, RelativeFolderIsSearchedWithoutOutputFoldersAndHiddenEntries) {
   test::writeFile(dir / "tree/sub/x.wav", wav);
   test::writeFile(dir / "tree/AIFF/converted.wav", wav);
   test::writeFile(dir / "tree/.hidden.wav", wav);
@@ -266,7 +266,7 @@ TEST_F(Convert, RelativeFolderIsSearchedWithoutOutputFoldersAndHiddenEntries) {
   EXPECT_EQ(run.err, doneLine(1));
 }
 
-TEST_F(Convert, NothingToConvert) {
+TEST_F(KorvaltConvert, NothingToConvert) {
   fs::create_directories(dir / "empty");
   test::writeFile(dir / "notes.txt", std::string("notes"));
   test::writeFile(dir / "only/AIFF/a.wav", wav);
@@ -282,7 +282,7 @@ TEST_F(Convert, NothingToConvert) {
   }
 }
 
-TEST_F(Convert, CommandLineErrorsHelpAndVersion) {
+TEST_F(KorvaltConvert, CommandLineErrorsHelpAndVersion) {
   test::writeFile(dir / "a.wav", wav);
   const std::string file = (dir / "a.wav").string();
   for (const auto& arguments : std::vector<std::vector<std::string>>{
@@ -309,7 +309,7 @@ TEST_F(Convert, CommandLineErrorsHelpAndVersion) {
   expectSameAudio(dir / "--odd.wav", dir / "--odd.aif");
 }
 
-TEST_F(Convert, ProgressBarOnlyOnATerminal) {
+TEST_F(KorvaltConvert, ProgressBarOnlyOnATerminal) {
   test::writeFile(dir / "a.wav", wav);
   int master = -1;
   int slave = -1;
@@ -330,7 +330,7 @@ TEST_F(Convert, ProgressBarOnlyOnATerminal) {
   expectSuccessLine(lines(run.out)[0], "a.wav", "a.aif", "16-bit");
 }
 
-TEST_F(Convert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
+TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
   // Large enough that the conversion is still writing when the signal comes;
   // retried with more data if it was not.
   for (std::uint32_t frames = 8U << 20; frames <= 64U << 20; frames *= 2) {
