@@ -65,7 +65,7 @@ std::string errorMessage(std::exception_ptr error) {
     return errorMessage(e);
   } catch (...) {
   }
-  return N_("Unknown error");
+  return tr("Unknown error");
 }
 
 }  // namespace korvalt

@@ -25,14 +25,17 @@ std::string defaultLocaleDir() {
   if (const char* dir = std::getenv("KORVALT_LOCALEDIR"); dir != nullptr && *dir != '\0') {
     return dir;
   }
-#ifdef KORVALT_BUILD_LOCALEDIR
+  // An installed program finds its catalogs beside its prefix; a program run
+  // from the build tree has no such folder and uses the tree's catalogs.
   std::error_code ec;
-  if (std::filesystem::is_directory(KORVALT_BUILD_LOCALEDIR, ec)) return KORVALT_BUILD_LOCALEDIR;
-#else
-  std::error_code ec;
-#endif
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return (exe.parent_path().parent_path() / "share" / "locale").string();
+  if (!ec) {
+    const auto installed = exe.parent_path().parent_path() / "share" / "locale";
+    if (std::filesystem::is_directory(installed, ec)) return installed.string();
+  }
+#ifdef KORVALT_BUILD_LOCALEDIR
+  if (std::filesystem::is_directory(KORVALT_BUILD_LOCALEDIR, ec)) return KORVALT_BUILD_LOCALEDIR;
+#endif
   return "/usr/share/locale";
 }
 
