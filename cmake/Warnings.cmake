@@ -3,3 +3,9 @@
 add_library(korvalt_warnings INTERFACE)
 target_compile_options(korvalt_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+# GCC 12 at -O2/-O3 reports overlaps and overflows inside libstdc++'s own
+# string and vector code that cannot happen (known GCC 12 false alarms), which
+# breaks the Release build; those two checks are left to the other compilers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvalt_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow)
+endif()
