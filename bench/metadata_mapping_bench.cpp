@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "aiff_to_wav_mapping.h"
@@ -29,6 +30,21 @@ void BM_WavCuePoints(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WavCuePoints)->Arg(1000)->Arg(10000)->Arg(40000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// Positions chosen to share one bucket of an identity-hashed set of the size
+// the mapping uses.
+void BM_WavCuePointsOneBucket(benchmark::State& state) {
+  std::unordered_set<std::uint32_t> probe;
+  probe.reserve(32769);
+  const auto stride = static_cast<std::uint32_t>(probe.bucket_count());
+  WavInfo info;
+  for (std::uint32_t i = 0; i < 40000; ++i) info.cuePoints.push_back({i, i * stride});
+  for (auto _ : state) {
+    std::vector<std::string> warnings;
+    benchmark::DoNotOptimize(mapWavMetadata(info, 0xFFFFFFFF, warnings));
+  }
+}
+BENCHMARK(BM_WavCuePointsOneBucket)->Unit(benchmark::kMillisecond);
 
 void BM_WavLoops(benchmark::State& state) {
   WavInfo info;

@@ -26,6 +26,21 @@ constexpr int kMaxMidi = 127;
 
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
+// Positions come from the file: the identity hash of the standard library
+// would let a file put every cue point into one bucket. Mixed into 64 bits,
+// such positions can no longer be chosen.
+struct PositionHash {
+  std::size_t operator()(std::uint32_t position) const {
+    std::uint64_t h = position;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+};
+
 std::int16_t playModeFor(std::uint32_t type, std::uint64_t loopNumber, std::vector<std::string>& warnings) {
   switch (type) {
     case kWavLoopForward:
@@ -138,7 +153,7 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   }
 
   // A cue point at a position that already has a marker adds nothing.
-  std::unordered_set<std::uint32_t> taken;
+  std::unordered_set<std::uint32_t, PositionHash> taken;
   // The id limit bounds the markers, whatever count the cue chunk claims.
   taken.reserve(result.markers.size() + std::min<std::size_t>(info.cuePoints.size(), kCueIdLimit));
   for (const AiffMarker& marker : result.markers) taken.insert(marker.position);
