@@ -1,0 +1,44 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <clocale>
+
+#include "app_delegate.h"
+#include "instance_channel.h"
+#include "main_window.h"
+#include "texts.h"
+
+int main(int argc, char* argv[]) {
+  std::setlocale(LC_ALL, "");
+  korvalt::bindTextDomains(korvalt::defaultLocaleDir());
+
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Korvalt"));
+  QApplication::setApplicationName(QStringLiteral("Korvalt"));
+  QApplication::setApplicationVersion(QStringLiteral(KORVALT_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("org.korvalt.Korvalt"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.korvalt.Korvalt"), QIcon(QStringLiteral(":/korvalt.png"))));
+
+  korvalt::AppDelegate delegate;
+  app.installEventFilter(&delegate);
+  QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+
+  // The files given at launch (the desktop's "Open With"), made absolute
+  // here: a running program has another current folder.
+  QStringList paths;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) paths << QFileInfo(arguments[i]).absoluteFilePath();
+
+  korvalt::InstanceChannel channel(korvalt::InstanceChannel::defaultServerName());
+  if (channel.handOverOrListen(paths)) return 0;
+
+  if (!paths.isEmpty()) delegate.openFiles(paths);
+  korvalt::MainWindow window(&delegate);
+  QObject::connect(&channel, &korvalt::InstanceChannel::filesOpened, &window, [&](const QStringList& opened) {
+    if (!opened.isEmpty()) delegate.openFiles(opened);
+    window.raise();
+    window.activateWindow();
+  });
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,52 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app_delegate.h"
+#include "local_paths.h"
+#include "texts.h"
+#include "view_controller.h"
+
+namespace korvalt {
+
+namespace {
+QString qtr(const char* msgid) { return fromUtf8(korvalt::tr(msgid)); }
+}  // namespace
+
+MainWindow::MainWindow(AppDelegate* appDelegate, QWidget* parent)
+    : QMainWindow(parent), m_viewController(new ViewController(appDelegate, {}, this)), m_appDelegate(appDelegate) {
+  setWindowTitle(QStringLiteral("Korvalt"));
+  setCentralWidget(m_viewController);
+  buildMenus();
+  resize(560, 600);
+}
+
+void MainWindow::buildMenus() {
+  QMenu* file = menuBar()->addMenu(qtr("&File"));
+  QAction* open = file->addAction(qtr("&Open…"), m_viewController, &ViewController::openDocument);
+  open->setShortcut(QKeySequence::Open);
+  file->addSeparator();
+  QAction* quit = file->addAction(qtr("&Quit"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence::Quit);
+  quit->setMenuRole(QAction::QuitRole);
+
+  QMenu* help = menuBar()->addMenu(qtr("&Help"));
+  QAction* updates =
+      help->addAction(qtr("Check for &Updates…"), m_viewController, &ViewController::mnuCheckForUpdates);
+  updates->setMenuRole(QAction::ApplicationSpecificRole);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  // Closing the main window ends the program, whatever else is open.
+  if (m_appDelegate != nullptr && m_appDelegate->applicationShouldTerminateAfterLastWindowClosed()) {
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace korvalt

@@ -1,0 +1,235 @@
+#include "view_controller.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "app_delegate.h"
+#include "audio_files.h"
+#include "drop_view.h"
+#include "local_paths.h"
+#include "open_panel.h"
+#include "report_line.h"
+#include "status_texts.h"
+#include "texts.h"
+#include "update_command.h"
+
+namespace korvalt {
+
+namespace {
+
+constexpr const char* kUseSubfolderKey = "UseAIFFSubfolder";
+constexpr const char* kOverwriteKey = "OverwriteExisting";
+constexpr double kLogFontPoints = 11.0;
+// The progress bar counts in whole steps; this many make up 1.0.
+constexpr int kProgressSteps = 10000;
+
+QSettings userDefaults() { return QSettings(QStringLiteral("Korvalt"), QStringLiteral("Korvalt")); }
+
+QString qtr(const char* msgid) { return fromUtf8(korvalt::tr(msgid)); }
+
+QFont makeLogFont() {
+  if (QFontDatabase::hasFamily(QStringLiteral("Menlo"))) {
+    QFont menlo(QStringLiteral("Menlo"));
+    menlo.setPointSizeF(kLogFontPoints);
+    return menlo;
+  }
+  // Report lines read best in a fixed-pitch face; the desktop names one.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(kLogFontPoints);
+  return fixed;
+}
+
+void storeCheckboxSetting(const QCheckBox* sender, const char* key) {
+  QSettings settings = userDefaults();
+  settings.setValue(QLatin1String(key), sender->isChecked());
+  settings.sync();
+}
+
+}  // namespace
+
+ViewController::ViewController(AppDelegate* appDelegate, ConvertFunction convert, QWidget* parent)
+    : QWidget(parent),
+      m_workQueue(QStringLiteral("korvalt.convert")),
+      m_logFont(makeLogFont()),
+      m_appDelegate(appDelegate),
+      m_convert(convert ? std::move(convert) : ConvertFunction(convertAndReport)) {
+  loadView();
+  viewDidLoad();
+  // Quitting abandons the file being converted instead of waiting for it.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &ViewController::stopConversions);
+}
+
+ViewController::~ViewController() { stopConversions(); }
+
+void ViewController::loadView() {
+  auto* layout = new QVBoxLayout(this);
+
+  m_dropView = new DropView(this);
+  layout->addWidget(m_dropView, 2);
+
+  m_subfolderCheckbox = new QCheckBox(qtr("Save converted files in a subfolder (AIFF or WAV)"), this);
+  connect(m_subfolderCheckbox, &QCheckBox::clicked, this, [this] { subfolderChanged(m_subfolderCheckbox); });
+  layout->addWidget(m_subfolderCheckbox);
+
+  m_overwriteCheckbox = new QCheckBox(qtr("Overwrite existing files"), this);
+  connect(m_overwriteCheckbox, &QCheckBox::clicked, this, [this] { overwriteChanged(m_overwriteCheckbox); });
+  layout->addWidget(m_overwriteCheckbox);
+
+  m_progressIndicator = new QProgressBar(this);
+  m_progressIndicator->setTextVisible(false);
+  layout->addWidget(m_progressIndicator);
+
+  m_statusLabel = new QLabel(this);
+  // File names are shown as they are, never as markup.
+  m_statusLabel->setTextFormat(Qt::PlainText);
+  // A long file name must not widen the window.
+  m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout->addWidget(m_statusLabel);
+
+  m_logView = new QPlainTextEdit(this);
+  m_logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_logView->document()->setDefaultFont(m_logFont);
+  layout->addWidget(m_logView, 3);
+}
+
+void ViewController::viewDidLoad() {
+  m_dropView->setDelegate(this);
+
+  m_logView->setReadOnly(true);
+  m_logView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+  const QSettings settings = userDefaults();
+  m_subfolderCheckbox->setChecked(settings.value(QLatin1String(kUseSubfolderKey), false).toBool());
+  m_overwriteCheckbox->setChecked(settings.value(QLatin1String(kOverwriteKey), false).toBool());
+
+  m_progressIndicator->setRange(0, kProgressSteps);
+  setProgressValue(0.0);
+
+  m_statusLabel->setText(qtr("Ready."));
+
+  if (m_appDelegate) {
+    m_appDelegate->setMainViewController(this);
+    const auto pending = m_appDelegate->takePendingURLs();
+    if (!pending.empty()) processURLs(pending);
+  }
+}
+
+void ViewController::subfolderChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kUseSubfolderKey); }
+
+void ViewController::overwriteChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kOverwriteKey); }
+
+void ViewController::openDocument() { showOpenPanel(); }
+
+void ViewController::mnuCheckForUpdates() { checkForUpdatesCommand(); }
+
+void ViewController::showOpenPanel() {
+  auto* panel = new OpenPanel(window());
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setWindowModality(Qt::WindowModal);
+  connect(panel, &QDialog::accepted, this, [this, panel] { processURLs(panel->chosenLocations()); });
+  panel->open();
+}
+
+std::vector<std::filesystem::path> ViewController::collectAudioFiles(
+    const std::vector<std::filesystem::path>& urls) const {
+  return korvalt::collectAudioFiles(urls);
+}
+
+void ViewController::processURLs(const std::vector<std::filesystem::path>& urls) {
+  auto files = collectAudioFiles(urls);
+  if (files.empty()) {
+    appendLog(fromUtf8(noFilesNotice()));
+    return;
+  }
+  const bool useSubfolder = m_subfolderCheckbox->isChecked();
+  const bool overwrite = m_overwriteCheckbox->isChecked();
+
+  m_totalFiles += static_cast<std::int64_t>(files.size());
+  if (m_totalFiles >= 1) {
+    setProgressValue(static_cast<double>(m_finishedFiles) / static_cast<double>(m_totalFiles));
+  }
+
+  m_workQueue.async([this, files = std::move(files), useSubfolder, overwrite] {
+    for (const auto& file : files) {
+      if (m_workQueue.isShuttingDown()) return;
+      try {
+        convertFile(file, useSubfolder, overwrite);
+      } catch (const ConversionCancelled&) {
+        return;
+      }
+    }
+  });
+}
+
+void ViewController::convertFile(const std::filesystem::path& url, bool useSubfolder, bool overwrite) {
+  const std::string name = url.filename().string();
+  const QString status = fromUtf8(convertingStatus(name));
+  QMetaObject::invokeMethod(this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
+
+  const QString line =
+      fromUtf8(m_convert(url, useSubfolder, overwrite, [this](double fraction) { reportProgress(fraction); }));
+
+  QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
+}
+
+void ViewController::reportProgress(double fraction) {
+  // The writer removes its temporary file when this propagates.
+  if (m_workQueue.isShuttingDown()) throw ConversionCancelled{};
+  QMetaObject::invokeMethod(
+      this,
+      [this, fraction] {
+        if (m_totalFiles >= 1) {
+          setProgressValue((static_cast<double>(m_finishedFiles) + fraction) / static_cast<double>(m_totalFiles));
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void ViewController::fileFinished(const QString& line) {
+  m_finishedFiles += 1;
+  appendLog(line);
+  if (m_totalFiles >= 1) {
+    setProgressValue(static_cast<double>(m_finishedFiles) / static_cast<double>(m_totalFiles));
+  }
+  if (m_finishedFiles >= m_totalFiles) {
+    m_statusLabel->setText(fromUtf8(doneStatus(m_finishedFiles)));
+    setProgressValue(1.0);
+    m_totalFiles = 0;
+    m_finishedFiles = 0;
+  }
+}
+
+void ViewController::appendLog(const QString& text) {
+  // No colour of its own: the view paints with the palette's text colour,
+  // which follows a change between light and dark.
+  QTextCharFormat format;
+  format.setFont(m_logFont);
+  QTextCursor cursor(m_logView->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(text + QLatin1Char('\n'), format);
+  // Scrolling by the bar leaves the user's selection alone.
+  QScrollBar* bar = m_logView->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
+double ViewController::progressValue() const {
+  return static_cast<double>(m_progressIndicator->value()) / kProgressSteps;
+}
+
+void ViewController::setProgressValue(double value) {
+  const double clamped = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+  m_progressIndicator->setValue(static_cast<int>(clamped * kProgressSteps + 0.5));
+}
+
+void ViewController::stopConversions() { m_workQueue.shutDown(); }
+
+}  // namespace korvalt

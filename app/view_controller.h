@@ -1,0 +1,99 @@
+#pragma once
+// The controller of the main window: the two settings, the open panel, the
+// collection of audio files, the serial conversion queue with its progress
+// and status, and the conversion log.
+
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drop_view_delegate.h"
+#include "wav_to_aiff.h"
+#include "work_queue.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace korvalt {
+
+class AppDelegate;
+class DropView;
+
+class ViewController : public QWidget, public DropViewDelegate {
+  Q_OBJECT
+
+ public:
+  // Converts one file and returns its report line; must let
+  // ConversionCancelled thrown by the progress callback pass.
+  using ConvertFunction = std::function<std::string(const std::filesystem::path& source, bool useSubfolder,
+                                                    bool overwrite, const ProgressCallback& progress)>;
+
+  // Builds the window's controls and loads the view: settings into the check
+  // boxes, "Ready.", registration with appDelegate and its pending files.
+  explicit ViewController(AppDelegate* appDelegate = nullptr, ConvertFunction convert = {},
+                          QWidget* parent = nullptr);
+  ~ViewController() override;
+
+  DropView* dropView() const { return m_dropView; }
+  QCheckBox* subfolderCheckbox() const { return m_subfolderCheckbox; }
+  QCheckBox* overwriteCheckbox() const { return m_overwriteCheckbox; }
+  QProgressBar* progressIndicator() const { return m_progressIndicator; }
+  QLabel* statusLabel() const { return m_statusLabel; }
+  QPlainTextEdit* logView() const { return m_logView; }
+  const QFont& logFont() const { return m_logFont; }
+  std::int64_t totalFiles() const { return m_totalFiles; }
+  std::int64_t finishedFiles() const { return m_finishedFiles; }
+
+  // The progress bar's value from 0.0 to 1.0.
+  double progressValue() const;
+
+  // Starts one batch with the audio files found among urls.
+  void processURLs(const std::vector<std::filesystem::path>& urls) override;
+  std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& urls) const;
+  void appendLog(const QString& text);
+
+  void subfolderChanged(QCheckBox* sender);
+  void overwriteChanged(QCheckBox* sender);
+  void openDocument();
+  void mnuCheckForUpdates();
+  void showOpenPanel();
+
+  // Stops the file being converted (its writer leaves nothing behind), drops
+  // the queued batches and waits for the worker. For quitting.
+  void stopConversions();
+
+ private:
+  void loadView();
+  void viewDidLoad();
+
+  // On workQueue.
+  void convertFile(const std::filesystem::path& url, bool useSubfolder, bool overwrite);
+  void reportProgress(double fraction);
+
+  void fileFinished(const QString& line);
+  void setProgressValue(double value);
+
+  // Children of this view, so they live as long as it does.
+  DropView* m_dropView = nullptr;
+  QCheckBox* m_subfolderCheckbox = nullptr;
+  QCheckBox* m_overwriteCheckbox = nullptr;
+  QProgressBar* m_progressIndicator = nullptr;
+  QLabel* m_statusLabel = nullptr;
+  QPlainTextEdit* m_logView = nullptr;
+  WorkQueue m_workQueue;
+  std::int64_t m_totalFiles = 0;
+  std::int64_t m_finishedFiles = 0;
+  QFont m_logFont;
+
+  QPointer<AppDelegate> m_appDelegate;
+  const ConvertFunction m_convert;
+};
+
+}  // namespace korvalt
