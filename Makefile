@@ -36,9 +36,10 @@ bench: deps
 	cmake --build $(RELEASE) -j $(JOBS)
 	./bench/run $(RELEASE)
 
+# Builds only the fuzz targets and their seeds, then fuzzes each for FUZZ_SECONDS.
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build $(FUZZDIR) -j $(JOBS)
+	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzzers
 	./fuzz/run $(FUZZDIR) $(FUZZ_SECONDS)
 
 pot: build

@@ -1,0 +1,122 @@
+// Writes the starting corpus of the fuzz targets into the folder given: small
+// WAV and AIFF files with every chunk the readers know, in the usual shapes and
+// in the damaged ones. Every target starts from all of them.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chunk_builder.h"
+
+namespace {
+
+using korvalt::test::Bytes;
+using korvalt::test::ChunkFile;
+namespace t = korvalt::test;
+
+struct Seed {
+  std::string name;
+  Bytes bytes;
+};
+
+Bytes cut(Bytes b, std::size_t n) {
+  b.resize(std::min(b.size(), n));
+  return b;
+}
+
+std::vector<Seed> wavSeeds() {
+  const Bytes frames = {0x00, 0x01, 0x02, 0x03, 0xFC, 0xFD, 0xFE, 0xFF};
+  const Bytes smpl = t::smplData(60, 0x80000000, {{0, 0, 1, 2, 0, 0}, {1, 2, 0, 3, 0, 4}});
+  const Bytes cue = t::cueData({{0, 1}, {1, 3}});
+  const Bytes inst = t::instData(60, -5, 2, 0, 127, 1, 127);
+  auto fmt12 = ChunkFile::wav().writer();
+  fmt12.u16(1).u16(1).u32(22050).u32(44100).u16(0).u16(12);
+  const Bytes blockAlign0 = fmt12.take();
+  const auto full = [&] {
+    return ChunkFile::wav().chunk("fmt ", t::fmtPcm(2, 44100, 16)).chunk("cue ", cue).chunk("smpl", smpl)
+        .chunk("inst", inst).chunk("data", frames);
+  };
+  return {
+      {"wav-16-stereo-metadata.wav", full().build()},
+      {"wav-8-mono.wav", ChunkFile::wav().chunk("fmt ", t::fmtPcm(1, 8000, 8)).chunk("data", {0x80, 0x7F, 0x81}).build()},
+      {"wav-24-extensible.wav",
+       ChunkFile::wav().chunk("fmt ", t::fmtExtensible(2, 48000, 24, 24, 3)).chunk("data", Bytes(12, 0x11)).build()},
+      {"wav-24-in-32.wav",
+       ChunkFile::wav().chunk("fmt ", t::fmtExtensible(1, 96000, 32, 24, 4)).chunk("smpl", smpl)
+           .chunk("data", Bytes(8, 0x22)).build()},
+      {"wav-12-bit-block-align-0.wav", ChunkFile::wav().chunk("fmt ", blockAlign0).chunk("data", {1, 2}).build()},
+      {"wav-data-first.wav",
+       ChunkFile::wav().chunk("data", frames).chunk("LIST", Bytes(9, 'x')).chunk("fmt ", t::fmtPcm(2, 44100, 16))
+           .build()},
+      {"wav-two-of-each.wav", full().chunk("fmt ", t::fmtPcm(1, 48000, 24)).chunk("smpl", cut(smpl, 35))
+           .chunk("inst", cut(inst, 6)).chunk("cue ", t::cueData({{5, 5}}, 9)).chunk("data", {9}).build()},
+      {"wav-float.wav", ChunkFile::wav().chunk("fmt ", t::fmtPcm(1, 44100, 32, 4, 3)).chunk("data", Bytes(4)).build()},
+      {"wav-data-past-end.wav",
+       ChunkFile::wav().chunk("fmt ", t::fmtPcm(2, 44100, 16)).chunk("data", frames, 0xFFFFFFF0, false).build()},
+      {"wav-cut-smpl.wav", cut(full().build(), 44 + 8 + 4 + 48 + 8 + 50)},
+      {"wav-riff-size-0.wav", full().containerSize(0).build()},
+  };
+}
+
+std::vector<Seed> aiffSeeds() {
+  const Bytes frames = {0x00, 0x01, 0x02, 0x03, 0xFC, 0xFD, 0xFE, 0xFF};
+  const Bytes rate = t::extended80(44100);
+  const Bytes mark = t::markData({{1, 0, "start"}, {2, 3, "end"}, {3, 1, "r\xA5le"}});
+  const Bytes inst = t::instChunkData(60, -5, 0, 127, 1, 127, -3, 1, 1, 2, 0, 0, 0);
+  const auto full = [&] {
+    return ChunkFile::aiff().chunk("COMM", t::commData(2, 2, 16, rate)).chunk("MARK", mark).chunk("INST", inst)
+        .chunk("SSND", t::ssndData(frames));
+  };
+  return {
+      {"aiff-16-stereo-metadata.aif", full().build()},
+      {"aiff-8-mono.aif", ChunkFile::aiff().chunk("COMM", t::commData(1, 3, 8, t::extended80(8000)))
+                              .chunk("SSND", t::ssndData({0, 0x7F, 0x80})).build()},
+      {"aifc-sowt.aifc", ChunkFile::aifc().chunk("FVER", {0xA2, 0x80, 0x51, 0x40})
+                             .chunk("COMM", t::commData(2, 2, 16, rate, "sowt", "")).chunk("MARK", mark)
+                             .chunk("SSND", t::ssndData(frames)).build()},
+      {"aifc-none-24.aifc", ChunkFile::aifc().chunk("COMM", t::commData(1, 2, 24, t::extended80(96000), "NONE",
+                                                                         "not compressed"))
+                                .chunk("SSND", t::ssndData(Bytes(6, 0x33), 2)).build()},
+      {"aifc-in32.aifc", ChunkFile::aifc().chunk("COMM", t::commData(1, 1, 32, rate, "in32", "x"))
+                             .chunk("SSND", t::ssndData(Bytes(4, 0x44))).build()},
+      {"aifc-fl32.aifc", ChunkFile::aifc().chunk("COMM", t::commData(1, 1, 32, rate, "fl32", "float"))
+                             .chunk("SSND", t::ssndData(Bytes(4))).build()},
+      {"aiff-sound-first.aif", ChunkFile::aiff().chunk("SSND", t::ssndData(frames)).chunk("NAME", {'a', 'b', 'c'})
+                                   .chunk("COMM", t::commData(2, 2, 16, rate)).build()},
+      {"aiff-two-of-each.aif", full().chunk("COMM", t::commData(1, 9, 24, t::extended80(48000)))
+                                   .chunk("MARK", t::markData({{7, 7, "seven"}}, 5)).chunk("INST", cut(inst, 10))
+                                   .chunk("SSND", {0, 0, 0, 0}).build()},
+      {"aiff-ssnd-offset-past-end.aif",
+       ChunkFile::aiff().chunk("COMM", t::commData(2, 2, 16, rate)).chunk("SSND", {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0})
+           .build()},
+      {"aiff-cut-mark.aif", cut(full().build(), 12 + 26 + 8 + 14)},
+      {"aiff-odd-rate.aif", ChunkFile::aiff().chunk("COMM", t::commData(1, 1, 16, {0x40, 0x0D, 0xAC, 0x45, 0, 0, 0, 0, 0, 0}))
+                                .chunk("SSND", t::ssndData({1, 2})).build()},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  // Seeds that were renamed or dropped must not linger.
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::vector<Seed> seeds = wavSeeds();
+  for (auto& seed : aiffSeeds()) seeds.push_back(std::move(seed));
+  for (const auto& seed : seeds) {
+    std::ofstream out(dir / seed.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", (dir / seed.name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
