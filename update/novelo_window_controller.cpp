@@ -1,0 +1,356 @@
+#include "novelo_window_controller.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+
+#include "address_rules.h"
+#include "novelo_texts.h"
+#include "single_line_label.h"
+#include "spinning_wheel.h"
+#include "version_file.h"
+#include "version_text.h"
+
+namespace korvalt {
+
+namespace {
+
+constexpr int kWindowWidth = 620;
+constexpr int kWindowHeight = 310;
+
+// Frames are laid out from the bottom-left corner with y growing upwards;
+// Qt measures from the top-left.
+QRect frameFromBottomLeft(int x, int y, int width, int height) {
+  return QRect(x, kWindowHeight - y - height, width, height);
+}
+
+QFont systemFont(int points, bool bold) {
+  QFont font = QApplication::font();
+  font.setPointSize(points);
+  font.setBold(bold);
+  return font;
+}
+
+template <typename Label>
+Label* makeLabel(QWidget* parent, bool wrapping) {
+  auto* label = new Label(parent);
+  // Texts come partly from a downloaded file: never read them as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::NoTextInteraction);
+  label->setFrameShape(QFrame::NoFrame);
+  label->setAutoFillBackground(false);
+  if (wrapping) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& title) {
+  auto* button = new QPushButton(title, parent);
+  // Return clicks only a button made the default on purpose.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+// A tooltip is shown as markup when it looks like markup; a link from the
+// file must show as the text it is.
+QString plainToolTip(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
+
+QString qtString(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// An HTTP answer with an error status still carries a body to parse.
+bool answeredWithStatus(QNetworkReply::NetworkError error) {
+  return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+         error == QNetworkReply::ProtocolInvalidOperationError ||
+         (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+}  // namespace
+
+QDialog* makeUpdateWindow() {
+  auto* window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  window->setWindowTitle(qtText(trNovelo("Software Update")));
+  window->setFixedSize(kWindowWidth, kWindowHeight);
+  window->setSizeGripEnabled(false);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->setModal(false);
+  return window;
+}
+
+NoveloWindowController::NoveloWindowController(QDialog* window, QObject* parent)
+    : QObject(parent),
+      imgAppIcon(new QLabel(window)),
+      lblInfoBoldLine(makeLabel<SingleLineLabel>(window, false)),
+      lblInfoWithVersionNumbers(makeLabel<QLabel>(window, true)),
+      lblReleaseNotes(makeLabel<SingleLineLabel>(window, false)),
+      scrollReleaseNotes(new QFrame(window)),
+      txtDisplayReleaseNotes(new QPlainTextEdit(scrollReleaseNotes)),
+      progressWheel1(new SpinningWheel(window)),
+      btnAskMeLater(makeButton(window, qtText(trNovelo("Close")))),
+      btnGotoProductWebsite(makeButton(window, qtText(trNovelo("Visit Product Website")))),
+      btnDownloadUpdate(makeButton(window, qtText(trNovelo("Download Update")))),
+      m_window(window),
+      m_network(new QNetworkAccessManager(this)) {
+  scrollReleaseNotes->setGeometry(frameFromBottomLeft(110, 58, 490, 142));
+  connect(btnAskMeLater, &QPushButton::clicked, this, &NoveloWindowController::btnAskMeLaterPressed);
+  connect(btnGotoProductWebsite, &QPushButton::clicked, this, &NoveloWindowController::btnGotoProductWebsitePressed);
+  connect(btnDownloadUpdate, &QPushButton::clicked, this, &NoveloWindowController::btnDownloadUpdatePressed);
+  // Every way of closing a dialog (close box, Escape, close()) ends in finished.
+  connect(m_window, &QDialog::finished, this, &NoveloWindowController::windowWillClose);
+  buildInterface();
+}
+
+NoveloWindowController::~NoveloWindowController() {
+  ++anfrageNummer;
+  if (laufenderTask) laufenderTask->abort();
+  delete m_window;
+}
+
+void NoveloWindowController::buildInterface() {
+  const QIcon icon = QApplication::windowIcon();
+  if (!icon.isNull()) {
+    const QPixmap pixmap = icon.pixmap(QSize(64, 64));
+    imgAppIcon->setPixmap(pixmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
+  imgAppIcon->setAlignment(Qt::AlignCenter);
+  imgAppIcon->setGeometry(frameFromBottomLeft(20, 226, 64, 64));
+
+  lblInfoBoldLine->setFont(systemFont(14, true));
+  lblInfoBoldLine->setGeometry(frameFromBottomLeft(110, 266, 490, 22));
+  lblInfoWithVersionNumbers->setFont(systemFont(12, false));
+  lblInfoWithVersionNumbers->setGeometry(frameFromBottomLeft(110, 230, 490, 32));
+  lblReleaseNotes->setFont(systemFont(12, true));
+  lblReleaseNotes->setGeometry(frameFromBottomLeft(110, 205, 490, 18));
+
+  scrollReleaseNotes->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  txtDisplayReleaseNotes->setFrameShape(QFrame::NoFrame);
+  txtDisplayReleaseNotes->setGeometry(scrollReleaseNotes->contentsRect());
+  txtDisplayReleaseNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  txtDisplayReleaseNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txtDisplayReleaseNotes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  txtDisplayReleaseNotes->setReadOnly(true);
+  txtDisplayReleaseNotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  txtDisplayReleaseNotes->setFont(systemFont(12, false));
+  txtDisplayReleaseNotes->document()->setDocumentMargin(4);
+
+  progressWheel1->setGeometry(frameFromBottomLeft(36, 66, 32, 32));
+  btnAskMeLater->setGeometry(frameFromBottomLeft(110, 14, 156, 32));
+  btnGotoProductWebsite->setGeometry(frameFromBottomLeft(277, 14, 156, 32));
+  btnDownloadUpdate->setGeometry(frameFromBottomLeft(444, 14, 156, 32));
+
+  // Back to front as created; raise in order to make that explicit.
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           imgAppIcon, lblInfoBoldLine, lblInfoWithVersionNumbers, lblReleaseNotes, scrollReleaseNotes, progressWheel1,
+           btnAskMeLater, btnGotoProductWebsite, btnDownloadUpdate}) {
+    control->raise();
+  }
+}
+
+void NoveloWindowController::showLoadingState() {
+  ergebnis = NoveloErgebnis{};
+  lblInfoBoldLine->setText(qtText(trNovelo("Please wait a moment.")));
+  lblInfoWithVersionNumbers->clear();
+  lblReleaseNotes->clear();
+  txtDisplayReleaseNotes->setPlainText(
+      qtText(trNovelo("Please wait a moment. Information on any available updates is currently being downloaded...")) +
+      QStringLiteral("\n\n") + qtText(trNovelo("You need an active internet connection for this to work.")));
+  btnAskMeLater->setText(qtText(trNovelo("Close")));
+  btnAskMeLater->setDefault(false);
+  btnGotoProductWebsite->setEnabled(false);
+  btnGotoProductWebsite->setToolTip(QString());
+  btnDownloadUpdate->setEnabled(false);
+  btnDownloadUpdate->setToolTip(QString());
+  btnDownloadUpdate->setDefault(false);
+  progressWheel1->startAnimation();
+}
+
+void NoveloWindowController::showResult(const NoveloErgebnis& result, int statusCode) {
+  ergebnis = result;
+  const QString link = qtString(ergebnis.newWebsiteForProgram).trimmed();
+  const QString download = qtString(ergebnis.newDownloadURL).trimmed();
+  // The buttons open exactly what the window shows.
+  ergebnis.newWebsiteForProgram = link.toStdU16String();
+  ergebnis.newDownloadURL = download.toStdU16String();
+
+  const auto offerProductPage = [&] {
+    btnGotoProductWebsite->setEnabled(!link.isEmpty());
+    if (!link.isEmpty()) {
+      btnGotoProductWebsite->setToolTip(plainToolTip(fillPlaceholders(qtText(trNovelo("Visit %@")), {link})));
+    }
+  };
+
+  if (ergebnis.neueVersionVorhanden) {
+    const QString newVersion = qtString(ergebnis.newAppVersion);
+    lblInfoBoldLine->setText(
+        fillPlaceholders(qtText(trNovelo("A new version of %@ is available!")), {strInternalAppName}));
+    lblInfoWithVersionNumbers->setText(fillPlaceholders(
+        qtText(trNovelo("%1$@ %2$@ is now available - you have %3$@. Would you like to download it now?")),
+        {strInternalAppName, newVersion, strInternalAppVersion}));
+    lblReleaseNotes->setText(qtText(trNovelo("Release Notes:")));
+    QString notes = qtString(ergebnis.newReleaseNotes) + QStringLiteral("\n\n");
+    if (!link.isEmpty()) notes += fillPlaceholders(qtText(trNovelo("Product Website: %@")), {link}) + u'\n';
+    if (!download.isEmpty()) notes += fillPlaceholders(qtText(trNovelo("Download URL: %@")), {download}) + u'\n';
+    txtDisplayReleaseNotes->setPlainText(notes);
+    btnAskMeLater->setText(qtText(trNovelo("Ask Me Later")));
+    offerProductPage();
+    btnDownloadUpdate->setEnabled(!download.isEmpty());
+    if (!download.isEmpty()) {
+      btnDownloadUpdate->setToolTip(plainToolTip(fillPlaceholders(qtText(trNovelo("Download %@")), {download})));
+      btnDownloadUpdate->setDefault(true);
+    }
+  } else if (statusCode == 200 && ergebnis.warDasEineGueltigeDatei) {
+    const QString headline =
+        fillPlaceholders(qtText(trNovelo("You are using the latest version %@.")), {strInternalAppVersion});
+    lblInfoBoldLine->setText(headline);
+    lblReleaseNotes->clear();
+    txtDisplayReleaseNotes->setPlainText(
+        headline + u'\n' + qtText(trNovelo("Thanks for checking, but unfortunately there is no newer version yet.")) +
+        u'\n' +
+        qtText(trNovelo(
+            "If you encounter any problems with the current version, please send me an email with some details.")));
+    btnAskMeLater->setText(qtText(trNovelo("Close")));
+    btnAskMeLater->setDefault(true);
+    offerProductPage();
+  } else {
+    const QString headline =
+        qtText(trNovelo("There is currently no newer version or the service is not available."));
+    lblInfoBoldLine->setText(headline);
+    lblReleaseNotes->clear();
+    txtDisplayReleaseNotes->setPlainText(
+        headline + u'\n' + qtText(trNovelo("You need an active internet connection for this to work.")));
+    btnAskMeLater->setText(qtText(trNovelo("Close")));
+    btnAskMeLater->setDefault(true);
+  }
+
+  txtDisplayReleaseNotes->moveCursor(QTextCursor::Start);
+  txtDisplayReleaseNotes->verticalScrollBar()->setValue(0);
+  progressWheel1->stopAnimation();
+  emit resultShown();
+}
+
+void NoveloWindowController::btnAskMeLaterPressed() { m_window->close(); }
+
+void NoveloWindowController::btnGotoProductWebsitePressed() { openLink(qtString(ergebnis.newWebsiteForProgram)); }
+
+void NoveloWindowController::btnDownloadUpdatePressed() { openLink(qtString(ergebnis.newDownloadURL)); }
+
+void NoveloWindowController::windowWillClose() {
+  // Raised first, so the aborted reply, which may finish at once, is stale.
+  ++anfrageNummer;
+  if (laufenderTask) laufenderTask->abort();
+  laufenderTask = nullptr;
+  progressWheel1->stopAnimation();
+}
+
+void NoveloWindowController::presentWindow() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    m_window->move(area.center() - QPoint(kWindowWidth / 2, kWindowHeight / 2));
+  }
+  m_window->show();
+  m_window->raise();
+  m_window->activateWindow();
+}
+
+void NoveloWindowController::startUpdateCheck(const QString& appName, const QString& appVersion,
+                                              const QString& versionFileURL, int notesLayout,
+                                              const QString& platform) {
+  const QString name = appName.trimmed();
+  const QString version = appVersion.trimmed();
+  const QString address = versionFileURL.trimmed();
+  if (name.isEmpty() || version.isEmpty() || address.isEmpty() || !address.contains(u'/')) return;
+  strInternalAppName = name;
+  strInternalAppVersion = version;
+  strInternalDownloadURL = address;
+
+  showLoadingState();
+  presentWindow();
+  // Raised first, so the aborted reply, which may finish at once, is stale.
+  const std::int64_t number = ++anfrageNummer;
+  if (laufenderTask) laufenderTask->abort();
+
+  const QUrl url(strInternalDownloadURL, QUrl::StrictMode);
+  if (versionNumber(strInternalAppVersion.toStdU16String()) <= 0 || !isFetchableAddress(url)) {
+    laufenderTask = nullptr;
+    showResult(NoveloErgebnis{}, 0);
+    return;
+  }
+
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
+  QNetworkReply* reply = m_network->get(request);
+  // A redirect must lead to an address that would be fetched itself.
+  connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+    if (isFetchableAddress(target)) {
+      emit reply->redirectAllowed();
+    } else {
+      reply->abort();
+    }
+  });
+  // The completion works with the texts of the check it belongs to.
+  DownloadCopies copies{strInternalAppName.toStdU16String(), strInternalAppVersion.toStdU16String(), notesLayout,
+                        platform.toStdU16String(), number};
+  connect(reply, &QNetworkReply::finished, this,
+          [this, reply, copies = std::move(copies)] { downloadFinished(reply, copies); });
+  laufenderTask = reply;
+}
+
+void NoveloWindowController::downloadFinished(QNetworkReply* reply, const DownloadCopies& copies) {
+  // The one place a reply is released.
+  reply->deleteLater();
+  const std::int64_t number = copies.number;
+  if (number != anfrageNummer) return;
+
+  const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+  std::optional<QByteArray> body;
+  if (reply->error() == QNetworkReply::NoError || (status != 0 && answeredWithStatus(reply->error()))) {
+    body = reply->readAll();
+  }
+
+  // Parsing runs on a worker with copies only; the watcher belongs to this
+  // controller, so a result for a controller that is gone is never seen.
+  auto* watcher = new QFutureWatcher<NoveloErgebnis>(this);
+  connect(watcher, &QFutureWatcher<NoveloErgebnis>::finished, this, [this, watcher, number, status] {
+    const NoveloErgebnis result = watcher->result();
+    watcher->deleteLater();
+    if (number != anfrageNummer) return;
+    laufenderTask = nullptr;
+    showResult(result, status);
+  });
+  watcher->setFuture(QtConcurrent::run([body = std::move(body), copies] {
+    std::optional<std::u16string> text;
+    if (body) text = QString::fromUtf8(*body).toStdU16String();
+    return parseVersionFile(text, copies.appName, copies.appVersion, copies.notesLayout, copies.platform);
+  }));
+}
+
+void openLink(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  if (!isOpenableLink(url)) return;
+  QDesktopServices::openUrl(url);
+}
+
+}  // namespace korvalt

@@ -1,0 +1,16 @@
+#pragma once
+// Where the update check looks and what it compares with.
+
+#include <QString>
+
+namespace korvalt {
+
+// The setting "VersionFileURL" of the program's settings, or the maker's
+// address built in at compile time.
+QString versionFileAddress();
+QString defaultVersionFileAddress();
+
+// The program's own version; empty when the build gives none.
+QString installedVersion();
+
+}  // namespace korvalt
