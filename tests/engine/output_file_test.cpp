@@ -141,8 +141,11 @@ TEST(OutputFile, FileThatCannotBeCreatedIsWriteFailed) {
   const fs::path locked = dir / "locked";
   fs::create_directory(locked);
   writeFile(locked / "out.bin", kOld);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Searchable by everyone, writable by no one.
+  const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto searchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(dir.path(), readable | searchable, fs::perm_options::add);
+  fs::permissions(locked, readable | searchable);
   const int status = test::runInChild([&] {
     // Root writes anywhere: drop to an ordinary user first.
     if (::getuid() == 0 && ::setuid(65534) != 0) return 20;

@@ -1,0 +1,152 @@
+// What both converters leave behind when writing fails: whatever stood at the
+// output path stays as it was, and no partial or hidden file remains.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "aiff_to_wav.h"
+#include "child_process.h"
+#include "chunk_builder.h"
+#include "conversion_error.h"
+#include "temp_dir.h"
+#include "wav_to_aiff.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ChunkFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+using Converter = ConversionResult (*)(const fs::path&, const fs::path&, const ProgressCallback&);
+
+struct Direction {
+  const char* name;
+  Converter convert;
+  Bytes source;  // 16-bit stereo, 600000 frames: three pieces
+};
+
+std::vector<Direction> directions() {
+  const Bytes samples(2400000, 0x5A);
+  return {
+      {"WAV to AIFF", convertWavToAiff,
+       ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", samples).build()},
+      {"AIFF to WAV", convertAiffToWav,
+       ChunkFile::aiff()
+           .chunk("COMM", test::commData(2, 600000, 16, test::extended80(44100)))
+           .chunk("SSND", test::ssndData(samples))
+           .build()},
+  };
+}
+
+const Bytes kOld = {'o', 'l', 'd'};
+
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Cancelled {};
+
+TEST(WriterFailure, ProgressThatThrowsCancelsCleanly) {
+  for (const auto& d : directions()) {
+    SCOPED_TRACE(d.name);
+    const TempDir dir;
+    writeFile(dir / "in", d.source);
+    writeFile(dir / "out", kOld);
+    int calls = 0;
+    EXPECT_THROW(d.convert(dir / "in", dir / "out",
+                           [&](double) {
+                             if (++calls == 2) throw Cancelled{};
+                           }),
+                 Cancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(readFile(dir / "out"), kOld);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in", "out"}));
+  }
+}
+
+TEST(WriterFailure, FolderAtOutputStays) {
+  for (const auto& d : directions()) {
+    SCOPED_TRACE(d.name);
+    const TempDir dir;
+    writeFile(dir / "in", d.source);
+    writeFile(dir / "out" / "inside", kOld);
+    try {
+      d.convert(dir / "in", dir / "out", nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e, ConversionError::writeFailed((dir / "out").string()));
+    }
+    EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(readFile(dir / "out" / "inside"), kOld);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in", "out"}));
+  }
+}
+
+// The failures come from the system, so each runs in a child process: a size
+// limit in the middle of the samples (as a full disk would), and a folder the
+// converter may not write into.
+TEST(WriterFailure, SystemFailuresLeaveOutputAsItWas) {
+  struct Case {
+    const char* name;
+    bool (*setUp)();        // in the child; false when it cannot be done
+    bool expectWriteFailed;  // else the system's EFBIG
+  };
+  const std::vector<Case> cases = {
+      {"file size limit",
+       [] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{1 << 20, 1 << 20};
+         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       false},
+      {"folder not writable", [] { return ::getuid() != 0 || ::setuid(65534) == 0; }, true},
+  };
+  for (const auto& c : cases) {
+    for (const auto& d : directions()) {
+      SCOPED_TRACE(std::string(c.name) + ", " + d.name);
+      const TempDir dir;
+      const fs::path folder = dir / "folder";
+      writeFile(folder / "in", d.source);
+      writeFile(folder / "out", kOld);
+      if (c.expectWriteFailed) {
+        // Readable and searchable by everyone, writable by no one.
+        const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        const auto searchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        fs::permissions(dir.path(), readable | searchable, fs::perm_options::add);
+        fs::permissions(folder / "in", readable, fs::perm_options::add);
+        fs::permissions(folder, readable | searchable);
+      }
+      const int status = test::runInChild([&] {
+        if (!c.setUp()) return 20;
+        try {
+          d.convert(folder / "in", folder / "out", nullptr);
+          return 10;
+        } catch (const ConversionError& e) {
+          return c.expectWriteFailed && e == ConversionError::writeFailed((folder / "out").string()) ? 0 : 11;
+        } catch (const fs::filesystem_error& e) {
+          return !c.expectWriteFailed && e.code().value() == EFBIG ? 0 : 12;
+        }
+      });
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(readFile(folder / "out"), kOld);
+      EXPECT_EQ(entries(folder), (std::vector<std::string>{"in", "out"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvalt
