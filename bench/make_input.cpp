@@ -1,0 +1,195 @@
+// bench_make_input: writes the benchmark's source files quickly, without any
+// of the engine's code, so that the inputs do not depend on what is measured.
+//
+//   bench_make_input wav|aiff BITS CHANNELS MIB PATH   one file of MIB MiB of noise
+//   bench_make_input tree FOLDER COUNT                 COUNT one-second stereo WAV files
+//                                                      with a loop, in nested folders
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kRate = 44100;
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::size_t kPiece = 4 * kMiB;
+
+void putLe(Bytes& b, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void putBe(Bytes& b, std::uint64_t v, int n) {
+  for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void putId(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
+}
+
+// The 80-bit extended form of a whole, positive rate.
+void putExtended(Bytes& b, std::uint32_t rate) {
+  int exponent = 0;
+  while ((rate >> exponent) > 1) ++exponent;
+  putBe(b, static_cast<std::uint64_t>(16383 + exponent), 2);
+  putBe(b, static_cast<std::uint64_t>(rate) << (63 - exponent), 8);
+}
+
+// Noise, so that no tool can take a short cut over silence.
+struct Noise {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  void fill(std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      std::memcpy(p + i, &state, 8);
+    }
+    for (; i < n; ++i) p[i] = static_cast<std::uint8_t>(i * 131u + 7u);
+  }
+};
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "bench_make_input: %s\n", what.c_str());
+  std::exit(1);
+}
+
+Bytes wavHeader(int bits, int channels, std::uint64_t dataBytes, bool withLoop, std::uint64_t frames) {
+  const int blockAlign = channels * ((bits + 7) / 8);
+  Bytes h;
+  putId(h, "RIFF");
+  const std::uint64_t smplBytes = withLoop ? 8 + 36 + 24 : 0;
+  putLe(h, 4 + 8 + 16 + smplBytes + 8 + dataBytes + (dataBytes & 1), 4);
+  putId(h, "WAVE");
+  putId(h, "fmt ");
+  putLe(h, 16, 4);
+  putLe(h, 1, 2);
+  putLe(h, static_cast<std::uint64_t>(channels), 2);
+  putLe(h, kRate, 4);
+  putLe(h, kRate * static_cast<std::uint64_t>(blockAlign), 4);
+  putLe(h, static_cast<std::uint64_t>(blockAlign), 2);
+  putLe(h, static_cast<std::uint64_t>(bits), 2);
+  if (withLoop) {
+    putId(h, "smpl");
+    putLe(h, 36 + 24, 4);
+    putLe(h, 0, 4);                      // manufacturer
+    putLe(h, 0, 4);                      // product
+    putLe(h, 1000000000ULL / kRate, 4);  // sample period in ns
+    putLe(h, 60, 4);                     // root key
+    putLe(h, 0, 4);                      // pitch fraction
+    putLe(h, 0, 4);                      // SMPTE format
+    putLe(h, 0, 4);                      // SMPTE offset
+    putLe(h, 1, 4);                      // loops
+    putLe(h, 0, 4);                      // sampler data
+    putLe(h, 0, 4);                      // cue id
+    putLe(h, 0, 4);                      // forward
+    putLe(h, frames / 4, 4);             // start
+    putLe(h, frames - 1, 4);             // end, inclusive
+    putLe(h, 0, 4);                      // fraction
+    putLe(h, 0, 4);                      // play count: endless
+  }
+  putId(h, "data");
+  putLe(h, dataBytes, 4);
+  return h;
+}
+
+Bytes aiffHeader(int bits, int channels, std::uint64_t dataBytes, std::uint64_t frames) {
+  Bytes h;
+  putId(h, "FORM");
+  putBe(h, 4 + 8 + 18 + 8 + 8 + dataBytes + (dataBytes & 1), 4);
+  putId(h, "AIFF");
+  putId(h, "COMM");
+  putBe(h, 18, 4);
+  putBe(h, static_cast<std::uint64_t>(channels), 2);
+  putBe(h, frames, 4);
+  putBe(h, static_cast<std::uint64_t>(bits), 2);
+  putExtended(h, kRate);
+  putId(h, "SSND");
+  putBe(h, 8 + dataBytes, 4);
+  putBe(h, 0, 4);  // offset
+  putBe(h, 0, 4);  // block size
+  return h;
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& header, std::uint64_t dataBytes, Noise& noise,
+               Bytes& piece) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) fail(path.string() + ": " + std::strerror(errno));
+  bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+  for (std::uint64_t left = dataBytes; ok && left > 0;) {
+    const std::size_t n = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
+    noise.fill(piece.data(), n);
+    ok = std::fwrite(piece.data(), 1, n, f) == n;
+    left -= n;
+  }
+  if (ok && (dataBytes & 1) != 0) ok = std::fputc(0, f) != EOF;
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) fail(path.string() + ": " + std::strerror(errno));
+}
+
+int parseInt(const char* text, long low, long high) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < low || v > high) fail(std::string("bad number: ") + text);
+  return static_cast<int>(v);
+}
+
+int usage() {
+  std::fputs(
+      "usage: bench_make_input wav|aiff BITS CHANNELS MIB PATH\n"
+      "       bench_make_input tree FOLDER COUNT\n",
+      stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string mode = argv[1];
+  Noise noise;
+  Bytes piece(kPiece);
+
+  if ((mode == "wav" || mode == "aiff") && argc == 6) {
+    const int bits = parseInt(argv[2], 8, 32);
+    const int channels = parseInt(argv[3], 1, 64);
+    const auto mib = static_cast<std::uint64_t>(parseInt(argv[4], 1, 3000));
+    const auto frameBytes = static_cast<std::uint64_t>(channels * ((bits + 7) / 8));
+    const std::uint64_t frames = mib * kMiB / frameBytes;
+    const std::uint64_t dataBytes = frames * frameBytes;
+    const Bytes header =
+        mode == "wav" ? wavHeader(bits, channels, dataBytes, false, frames) : aiffHeader(bits, channels, dataBytes, frames);
+    writeFile(argv[5], header, dataBytes, noise, piece);
+    return 0;
+  }
+
+  if (mode == "tree" && argc == 4) {
+    const std::filesystem::path root = argv[2];
+    const int count = parseInt(argv[3], 1, 1000000);
+    // Banks of kits of ten files each, as sample libraries are laid out.
+    for (int i = 0; i < count; ++i) {
+      const int bits = i % 2 == 0 ? 16 : 24;
+      const std::uint64_t frames = kRate + static_cast<std::uint64_t>(i % 97) * 100;
+      const std::uint64_t dataBytes = frames * 2 * static_cast<std::uint64_t>(bits / 8);
+      char folder[64];
+      std::snprintf(folder, sizeof folder, "bank %02d/kit %03d", i / 200, i / 10);
+      char name[64];
+      std::snprintf(name, sizeof name, "hit %04d.wav", i);
+      const std::filesystem::path dir = root / folder;
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      if (ec) fail(dir.string() + ": " + ec.message());
+      writeFile(dir / name, wavHeader(bits, 2, dataBytes, true, frames), dataBytes, noise, piece);
+    }
+    return 0;
+  }
+  return usage();
+}
