@@ -1,7 +1,11 @@
 #include "open_panel.h"
 
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "audio_files.h"
 #include "local_paths.h"
@@ -27,20 +31,48 @@ OpenPanel::OpenPanel(QWidget* parent) : QFileDialog(parent) {
   setAcceptMode(QFileDialog::AcceptOpen);
   setFileMode(QFileDialog::ExistingFiles);
   setNameFilter(nameFilter());
+
+  // The dialog's own Open button turns into "Open" and enters the folder
+  // when one is selected; this one keeps its title and chooses it.
+  auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  if (buttons != nullptr) {
+    if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) {
+      buttons->removeButton(open);
+      open->deleteLater();
+    }
+    m_convertButton = buttons->addButton(fromUtf8(korvalt::tr("Convert")), QDialogButtonBox::AcceptRole);
+    m_convertButton->setDefault(true);
+  }
+  for (auto* view : findChildren<QAbstractItemView*>()) {
+    if (view->selectionModel() != nullptr) {
+      connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+              &OpenPanel::updateConvertButton);
+    }
+  }
+  if (auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    connect(nameEdit, &QLineEdit::textChanged, this, &OpenPanel::updateConvertButton);
+  }
+  connect(this, &QFileDialog::directoryEntered, this, &OpenPanel::updateConvertButton);
+  updateConvertButton();
+}
+
+void OpenPanel::updateConvertButton() {
+  if (m_convertButton != nullptr) m_convertButton->setEnabled(!selectedFiles().isEmpty());
 }
 
 void OpenPanel::accept() {
   const QStringList selected = selectedFiles();
-  // A name typed into the line edit keeps the dialog's own meaning: a folder
-  // typed there is opened, not chosen.
+  if (selected.isEmpty()) return;
   const auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  const bool typed = nameEdit != nullptr && nameEdit->hasFocus();
-  bool allExist = !selected.isEmpty();
+  const QString typed = nameEdit != nullptr ? nameEdit->text() : QString();
+  const bool typedPath = typed.contains(QLatin1Char('/')) || typed.startsWith(QLatin1Char('~'));
+  bool allExist = true;
   for (const QString& path : selected) allExist = allExist && QFileInfo::exists(path);
+
   // Set before accepting: the accepted signal is emitted from inside.
   m_chosen = toPaths(selected);
-  if (typed || !allExist) {
-    QFileDialog::accept();
+  if (typedPath || !allExist) {
+    QFileDialog::accept();  // opens a typed folder, or tells what is missing
   } else {
     QDialog::accept();
   }

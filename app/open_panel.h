@@ -2,13 +2,16 @@
 // The panel for choosing files and folders to convert.
 //
 // A platform file dialog picks either files or folders, never both at once,
-// so this is Qt's own dialog in its several-files mode, taught to take the
-// selected folders too: the confirm button takes whatever is selected,
-// folders included, while a double click still opens a folder.
+// so this is Qt's own dialog in its several-files mode with a confirm button
+// of its own that takes whatever is selected, folders included; a double
+// click still opens a folder, and a path typed into the name field is
+// opened as the dialog always does.
 
 #include <QFileDialog>
 #include <filesystem>
 #include <vector>
+
+class QPushButton;
 
 namespace korvalt {
 
@@ -20,11 +23,15 @@ class OpenPanel : public QFileDialog {
 
   // What was chosen, in the panel's order; empty unless accepted.
   const std::vector<std::filesystem::path>& chosenLocations() const { return m_chosen; }
+  QPushButton* convertButton() const { return m_convertButton; }
 
  public slots:
   void accept() override;
 
  private:
+  void updateConvertButton();
+
+  QPushButton* m_convertButton = nullptr;
   std::vector<std::filesystem::path> m_chosen;
 };
 
