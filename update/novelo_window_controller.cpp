@@ -345,6 +345,7 @@ void NoveloWindowController::downloadFinished(QNetworkReply* reply, const Downlo
     if (body) text = QString::fromUtf8(*body).toStdU16String();
     return parseVersionFile(text, copies.appName, copies.appVersion, copies.notesLayout, copies.platform);
   }));
+  emit answerReceived();
 }
 
 void openLink(const QString& text) {

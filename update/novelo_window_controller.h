@@ -78,6 +78,8 @@ class NoveloWindowController : public QObject {
   QPushButton* const btnDownloadUpdate;
 
  signals:
+  // The newest check's download has ended and its text is being parsed.
+  void answerReceived();
   // After showResult has put a result on the screen.
   void resultShown();
 
