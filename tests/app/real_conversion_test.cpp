@@ -1,0 +1,105 @@
+// The window with the real engine: files converted and reported, and a stop
+// in the middle of a file that leaves the folder as it was.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <map>
+#include <memory>
+
+#include "app_test_support.h"
+#include "chunk_builder.h"
+#include "local_paths.h"
+#include "report_line.h"
+#include "view_controller.h"
+
+namespace korvalt {
+namespace {
+
+using test::waitUntil;
+
+constexpr std::uint32_t kFrames = 4000;
+
+// 16-bit stereo with one forward loop.
+test::Bytes loopedWav() {
+  test::Bytes samples;
+  for (std::uint32_t i = 0; i < kFrames * 4; ++i) samples.push_back(static_cast<std::uint8_t>(i * 7));
+  return test::ChunkFile::wav()
+      .chunk("fmt ", test::fmtPcm(2, 44100, 16))
+      .chunk("smpl", test::smplData(60, 0, {{1, 0, 100, 2999, 0, 0}}))
+      .chunk("data", samples)
+      .build();
+}
+
+// Every entry of the folder, hidden ones too, with its bytes.
+std::map<std::string, test::Bytes> folderContents(const std::filesystem::path& folder) {
+  std::map<std::string, test::Bytes> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    contents[entry.path().lexically_relative(folder).string()] =
+        entry.is_regular_file() ? test::readFile(entry.path()) : test::Bytes{};
+  }
+  return contents;
+}
+
+TEST(RealConversion, AFolderIsConvertedAndEachFileReported) {
+  test::ScopedSettings settings;
+  test::TempDir dir;
+  test::writeFile(dir / "in" / "loop.wav", loopedWav());
+  test::writeFile(dir / "in" / "broken.aif", std::string("FORM but nothing else"));
+  ViewController controller;
+
+  controller.processURLs({dir / "in"});
+  ASSERT_TRUE(waitUntil([&] { return controller.statusLabel()->text().startsWith(QStringLiteral("Done")); }));
+  EXPECT_EQ(controller.statusLabel()->text(), QString::fromUtf8("Done \u2013 2 files processed."));
+
+  const QString log = controller.logView()->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("loop.wav => loop.aif  ["))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QString::fromUtf8("\u2717 broken.aif: "))) << log.toStdString();
+  EXPECT_EQ(log.count(QLatin1Char('\n')), 2) << log.toStdString();
+
+  // A peer reads the output: as many frames as the source had.
+  QProcess sox;
+  sox.start(QStringLiteral(SOX_EXECUTABLE), {QStringLiteral("--i"), QStringLiteral("-s"), toQString(dir / "in" / "loop.aif")});
+  ASSERT_TRUE(sox.waitForFinished());
+  EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+  EXPECT_EQ(sox.readAllStandardOutput().trimmed().toLongLong(), kFrames);
+}
+
+TEST(RealConversion, StoppingInTheMiddleOfAFileLeavesTheFolderAsItWas) {
+  for (const bool existingOutput : {false, true}) {
+    SCOPED_TRACE(existingOutput ? "output already there, overwrite on" : "no output yet");
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::writeFile(dir / "kick.wav", loopedWav());
+    if (existingOutput) test::writeFile(dir / "kick.aif", std::string("an older conversion"));
+    test::writeFile(dir / "later.wav", loopedWav());
+    const auto before = folderContents(dir.path());
+
+    // Holds the file at its first progress report, where a writer stands
+    // between two pieces, until reporting throws because of the stop.
+    auto convert = [](const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+                      const ProgressCallback& progress) {
+      return convertAndReport(source, useSubfolder, overwrite, [&](double fraction) {
+        for (;;) {
+          progress(fraction);
+          QThread::msleep(1);
+        }
+      });
+    };
+    auto controller = std::make_unique<ViewController>(nullptr, convert);
+    if (existingOutput) controller->overwriteCheckbox()->click();
+    controller->processURLs({dir / "kick.wav"});
+    controller->processURLs({dir / "later.wav"});
+    ASSERT_TRUE(waitUntil([&] { return controller->progressValue() > 0.0; }));
+
+    controller->stopConversions();
+    EXPECT_EQ(folderContents(dir.path()), before);
+    controller.reset();
+  }
+}
+
+}  // namespace
+}  // namespace korvalt
