@@ -6,6 +6,7 @@
 #include "app_delegate.h"
 #include "instance_channel.h"
 #include "main_window.h"
+#include "quit_signals.h"
 #include "texts.h"
 
 int main(int argc, char* argv[]) {
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
 
   if (!paths.isEmpty()) delegate.openFiles(paths);
   korvalt::MainWindow window(&delegate);
+  korvalt::quitOnTerminationSignals(&window);
   QObject::connect(&channel, &korvalt::InstanceChannel::filesOpened, &window, [&](const QStringList& opened) {
     if (!opened.isEmpty()) delegate.openFiles(opened);
     window.raise();
