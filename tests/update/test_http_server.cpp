@@ -5,8 +5,8 @@
 
 namespace korvalt::test {
 
-TestHttpServer::TestHttpServer() {
-  m_server.listen(QHostAddress::LocalHost, 0);
+TestHttpServer::TestHttpServer(bool everyInterface) {
+  m_server.listen(everyInterface ? QHostAddress::AnyIPv4 : QHostAddress::LocalHost, 0);
   connect(&m_server, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
       ++m_open;
@@ -32,12 +32,13 @@ void TestHttpServer::serve(QTcpSocket* socket) {
 
   const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
   const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
-  const Answer reply = m_answers.value(path, Answer{404, "<html>not here</html>", false});
+  const Answer reply = m_answers.value(path, Answer(404, "<html>not here</html>"));
   if (reply.never) return;
   socket->setProperty("answered", true);
   QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
   response += "Content-Type: text/plain; charset=utf-8\r\n";
   response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  if (!reply.location.isEmpty()) response += "Location: " + reply.location + "\r\n";
   response += "Connection: close\r\n\r\n";
   response += reply.body;
   socket->write(response);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
+#include <utility>
 
 namespace korvalt::test {
 
@@ -16,12 +17,28 @@ class TestHttpServer : public QObject {
 
  public:
   struct Answer {
-    int status = 200;
+    Answer(int statusCode, QByteArray content) : status(statusCode), body(std::move(content)) {}
+    // Keeps the connection open without ever answering.
+    static Answer silence() {
+      Answer answer(0, {});
+      answer.never = true;
+      return answer;
+    }
+    static Answer redirect(QByteArray target) {
+      Answer answer(302, {});
+      answer.location = std::move(target);
+      return answer;
+    }
+
+    int status;
     QByteArray body;
-    bool never = false;  // keep the connection open without answering
+    bool never = false;
+    QByteArray location;  // sent as "Location" when set
   };
 
-  TestHttpServer();
+  // Listens on the loopback address, or on every interface when asked.
+  explicit TestHttpServer(bool everyInterface = false);
+  quint16 port() const { return m_server.serverPort(); }
 
   void answer(const QString& path, const Answer& answer) { m_answers.insert(path, answer); }
   QUrl url(const QString& path) const;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QHostAddress>
 #include <QLabel>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -93,9 +95,46 @@ TEST(UpdateRequest, ShowsWhatTheServerAnswers) {
   }
 }
 
+TEST(UpdateRequest, FollowsOnlyRedirectsToAddressesItWouldFetch) {
+  // Plain http is fetched from loopback only, so a redirect to this
+  // computer's own network address must not be followed.
+  QHostAddress outside;
+  for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) outside = address;
+  }
+  if (outside.isNull()) GTEST_SKIP() << "no network address besides loopback";
+  TestHttpServer server(true);
+  const QByteArray file = test::publishedFile(kNewerFile);
+  server.answer(QStringLiteral("/file"), {200, file});
+  server.answer(QStringLiteral("/moved"), TestHttpServer::Answer::redirect(server.url(QStringLiteral("/file")).toEncoded()));
+  server.answer(QStringLiteral("/away"),
+                TestHttpServer::Answer::redirect(QStringLiteral("http://%1:%2/file")
+                                                     .arg(outside.toString())
+                                                     .arg(server.port())
+                                                     .toLatin1()));
+  struct Case {
+    QString path;
+    QString headline;
+    qsizetype requests;
+  };
+  const Case cases[] = {{QStringLiteral("/moved"), kNewer, 2}, {QStringLiteral("/away"), kFailure, 1}};
+  qsizetype requestsBefore = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    auto controller = makeController();
+    QSignalSpy shown(controller.get(), &NoveloWindowController::resultShown);
+    check(*controller, server.url(c.path));
+    ASSERT_TRUE(shown.wait(kPatience));
+    EXPECT_EQ(controller->lblInfoBoldLine->text(), c.headline);
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests().size() - requestsBefore, c.requests);
+    requestsBefore = server.requests().size();
+  }
+}
+
 TEST(UpdateRequest, FailsWhenTheServerStaysSilent) {
   TestHttpServer server;
-  server.answer(QStringLiteral("/silent"), {200, {}, true});
+  server.answer(QStringLiteral("/silent"), TestHttpServer::Answer::silence());
   auto controller = makeController();
   controller->setTransferTimeout(std::chrono::milliseconds(200));
   QSignalSpy shown(controller.get(), &NoveloWindowController::resultShown);
@@ -107,7 +146,7 @@ TEST(UpdateRequest, FailsWhenTheServerStaysSilent) {
 
 TEST(UpdateRequest, ASecondCheckCancelsTheFirst) {
   TestHttpServer server;
-  server.answer(QStringLiteral("/slow"), {200, {}, true});
+  server.answer(QStringLiteral("/slow"), TestHttpServer::Answer::silence());
   server.answer(QStringLiteral("/fast"), {200, test::publishedFile(kNewerFile)});
   auto controller = makeController();
   QSignalSpy shown(controller.get(), &NoveloWindowController::resultShown);
@@ -126,7 +165,7 @@ TEST(UpdateRequest, ASecondCheckCancelsTheFirst) {
 
 TEST(UpdateRequest, ClosingWhileWaitingDropsTheAnswer) {
   TestHttpServer server;
-  server.answer(QStringLiteral("/slow"), {200, {}, true});
+  server.answer(QStringLiteral("/slow"), TestHttpServer::Answer::silence());
   server.answer(QStringLiteral("/fast"), {200, test::publishedFile(kCurrentFile)});
   auto controller = makeController();
   QSignalSpy shown(controller.get(), &NoveloWindowController::resultShown);
