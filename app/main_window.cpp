@@ -14,10 +14,6 @@
 
 namespace korvalt {
 
-namespace {
-QString qtr(const char* msgid) { return fromUtf8(korvalt::tr(msgid)); }
-}  // namespace
-
 MainWindow::MainWindow(AppDelegate* appDelegate, QWidget* parent)
     : QMainWindow(parent), m_viewController(new ViewController(appDelegate, {}, this)), m_appDelegate(appDelegate) {
   setWindowTitle(QStringLiteral("Korvalt"));
@@ -27,17 +23,17 @@ MainWindow::MainWindow(AppDelegate* appDelegate, QWidget* parent)
 }
 
 void MainWindow::buildMenus() {
-  QMenu* file = menuBar()->addMenu(qtr("&File"));
-  QAction* open = file->addAction(qtr("&Open…"), m_viewController, &ViewController::openDocument);
+  QMenu* file = menuBar()->addMenu(fromUtf8(korvalt::tr("&File")));
+  QAction* open = file->addAction(fromUtf8(korvalt::tr("&Open…")), m_viewController, &ViewController::openDocument);
   open->setShortcut(QKeySequence::Open);
   file->addSeparator();
-  QAction* quit = file->addAction(qtr("&Quit"), this, &QWidget::close);
+  QAction* quit = file->addAction(fromUtf8(korvalt::tr("&Quit")), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
   quit->setMenuRole(QAction::QuitRole);
 
-  QMenu* help = menuBar()->addMenu(qtr("&Help"));
+  QMenu* help = menuBar()->addMenu(fromUtf8(korvalt::tr("&Help")));
   QAction* updates =
-      help->addAction(qtr("Check for &Updates…"), m_viewController, &ViewController::mnuCheckForUpdates);
+      help->addAction(fromUtf8(korvalt::tr("Check for &Updates…")), m_viewController, &ViewController::mnuCheckForUpdates);
   updates->setMenuRole(QAction::ApplicationSpecificRole);
 }
 

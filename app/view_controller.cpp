@@ -34,7 +34,6 @@ constexpr int kProgressSteps = 10000;
 
 QSettings userDefaults() { return QSettings(QStringLiteral("Korvalt"), QStringLiteral("Korvalt")); }
 
-QString qtr(const char* msgid) { return fromUtf8(korvalt::tr(msgid)); }
 
 QFont makeLogFont() {
   if (QFontDatabase::hasFamily(QStringLiteral("Menlo"))) {
@@ -76,11 +75,11 @@ void ViewController::loadView() {
   m_dropView = new DropView(this);
   layout->addWidget(m_dropView, 2);
 
-  m_subfolderCheckbox = new QCheckBox(qtr("Save converted files in a subfolder (AIFF or WAV)"), this);
+  m_subfolderCheckbox = new QCheckBox(fromUtf8(korvalt::tr("Save converted files in a subfolder (AIFF or WAV)")), this);
   connect(m_subfolderCheckbox, &QCheckBox::clicked, this, [this] { subfolderChanged(m_subfolderCheckbox); });
   layout->addWidget(m_subfolderCheckbox);
 
-  m_overwriteCheckbox = new QCheckBox(qtr("Overwrite existing files"), this);
+  m_overwriteCheckbox = new QCheckBox(fromUtf8(korvalt::tr("Overwrite existing files")), this);
   connect(m_overwriteCheckbox, &QCheckBox::clicked, this, [this] { overwriteChanged(m_overwriteCheckbox); });
   layout->addWidget(m_overwriteCheckbox);
 
@@ -114,7 +113,7 @@ void ViewController::viewDidLoad() {
   m_progressIndicator->setRange(0, kProgressSteps);
   setProgressValue(0.0);
 
-  m_statusLabel->setText(qtr("Ready."));
+  m_statusLabel->setText(fromUtf8(korvalt::tr("Ready.")));
 
   if (m_appDelegate) {
     m_appDelegate->setMainViewController(this);
