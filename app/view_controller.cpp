@@ -34,7 +34,6 @@ constexpr int kProgressSteps = 10000;
 
 QSettings userDefaults() { return QSettings(QStringLiteral("Korvalt"), QStringLiteral("Korvalt")); }
 
-
 QFont makeLogFont() {
   if (QFontDatabase::hasFamily(QStringLiteral("Menlo"))) {
     QFont menlo(QStringLiteral("Menlo"));
