@@ -81,7 +81,7 @@ TEST_F(GermanWindow, MenusControlsAndLogOfTheMainWindow) {
 
   ViewController* controller = window.viewController();
   EXPECT_EQ(controller->subfolderCheckbox()->text(),
-            QStringLiteral("Konvertierte Dateien in einem Unterordner sichern (AIFF oder WAV)"));
+            QStringLiteral("Konvertierte Dateien in einem Unterordner speichern (AIFF oder WAV)"));
   EXPECT_EQ(controller->overwriteCheckbox()->text(), QString::fromUtf8("Vorhandene Dateien überschreiben"));
   EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Bereit."));
 
