@@ -1,0 +1,67 @@
+#include "interop_test.h"
+
+namespace korvalt::interop {
+
+namespace fs = std::filesystem;
+
+void convertCopy(const fs::path& original, Converted& result, const fs::path& copyName) {
+  result.dir = std::make_unique<test::TempDir>();
+  result.source = result.dir->path() / (copyName.empty() ? original.filename() : copyName);
+  fs::copy_file(original, result.source);
+  const auto before = test::readFile(result.source);
+
+  const RunResult run = runConverter({result.source.string()});
+  ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+  const auto entries = parseReport(run.out);
+  ASSERT_EQ(entries.size(), 1u) << run.out;
+  result.entry = entries.front();
+  ASSERT_TRUE(result.entry.converted) << run.out;
+  EXPECT_EQ(result.entry.source, result.source.filename().string());
+  result.output = result.dir->path() / result.entry.output;
+  ASSERT_TRUE(fs::is_regular_file(result.output)) << result.output;
+  EXPECT_EQ(structureProblem(test::readFile(result.output)), "");
+  EXPECT_EQ(test::readFile(result.source), before) << "the source was changed";
+  EXPECT_TRUE(hiddenEntries(result.dir->path()).empty()) << "a temporary file was left behind";
+}
+
+std::vector<std::int32_t> writtenSamples(const SampleSource& s) {
+  const int containerBytes = s.wavContainerBytes != 0 ? s.wavContainerBytes : (s.bits + 7) / 8;
+  const auto raw = rawSamples(s.name, 8 * containerBytes, s.channels, s.frames, s.wav && s.bits == 8);
+  const auto width = static_cast<std::size_t>(containerBytes);
+  std::vector<std::int32_t> values(raw.size() / width);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < width; ++k) v |= std::uint32_t{raw[i * width + k]} << (32 - 8 * width + 8 * k);
+    if (s.wav && containerBytes == 1) v ^= 0x80000000u;  // WAV 8-bit samples are unsigned
+    values[i] = static_cast<std::int32_t>(v);
+  }
+  return significantBytes(std::move(values), s.bits);
+}
+
+std::vector<std::int32_t> significantBytes(std::vector<std::int32_t> samples, int bits) {
+  const int keep = 8 * ((bits + 7) / 8);
+  const std::uint32_t mask = keep >= 32 ? 0xFFFFFFFFu : ~((1u << (32 - keep)) - 1);
+  for (auto& v : samples) v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) & mask);
+  return samples;
+}
+
+::testing::AssertionResult sameSamples(const std::vector<std::int32_t>& expected,
+                                       const std::vector<std::int32_t>& actual) {
+  if (expected.size() != actual.size()) {
+    return ::testing::AssertionFailure() << actual.size() << " samples instead of " << expected.size();
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] != actual[i]) {
+      return ::testing::AssertionFailure() << "sample " << i << " is " << std::hex << actual[i] << " instead of "
+                                           << expected[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string plainSummary(int bits, int channels, std::uint32_t rate) {
+  const std::string layout = channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
+  return std::to_string(bits) + "-bit, " + layout + ", " + std::to_string(rate) + " Hz";
+}
+
+}  // namespace korvalt::interop

@@ -1,0 +1,134 @@
+#pragma once
+// The source files the interop tests convert: sample data written by SoX,
+// FFmpeg and libsndfile in many formats, and files with loops, cue points,
+// markers and instrument data. One table for the generator and the tests.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "chunk_builder.h"
+
+namespace korvalt::interop {
+
+enum class Writer { sox, ffmpeg, sndfile, builder };
+std::string writerName(Writer writer);
+
+struct SampleSource {
+  std::string name;  // file name in the sources folder
+  Writer writer;
+  bool wav;      // RIFF/WAVE; otherwise FORM
+  int bits;      // significant bits of a sample
+  int channels;
+  std::uint32_t rate;
+  std::uint32_t frames;
+  // AIFF-C compression type ("" for plain AIFF); for WAV built byte by byte
+  // the container bytes of an extensible fmt chunk (0 = plain, by bits).
+  std::string compression;
+  int wavContainerBytes = 0;
+};
+
+const std::vector<SampleSource>& sampleSources();
+inline void PrintTo(const SampleSource& s, std::ostream* os) { *os << s.name; }
+
+// Loop modes as both formats know them.
+enum class LoopMode { forward, alternating, backward };
+
+struct WavLoopSpec {
+  std::uint32_t type;  // smpl loop type: 0 forward, 1 alternating, 2 backward, other unknown
+  std::uint32_t start;
+  std::uint32_t end;  // inclusive, as stored in smpl
+  std::uint32_t playCount = 0;
+};
+
+struct WavInstSpec {
+  std::uint8_t unshiftedNote;
+  std::int8_t fineTune;
+  std::int8_t gain;
+  std::uint8_t lowNote, highNote, lowVelocity, highVelocity;
+};
+
+struct AiffLoopSpec {
+  std::int16_t playMode = 0, begin = 0, end = 0;
+};
+
+struct AiffInstSpec {
+  std::int8_t baseNote, detune, lowNote, highNote, lowVelocity, highVelocity;
+  std::int16_t gain;
+  AiffLoopSpec sustain, release;
+};
+
+// What a loop looks like to a user: its mode and the frames it spans, end
+// exclusive (the AIFF end marker's position, libsndfile's end in both formats).
+struct ViewLoop {
+  LoopMode mode;
+  std::uint32_t start;
+  std::uint32_t end;
+  bool operator==(const ViewLoop&) const = default;
+};
+
+// The sampler metadata of a file in terms both formats share.
+struct MetaView {
+  bool hasInstrument = false;
+  int pitchCents = 0;  // the recorded pitch: 100 × MIDI note + cents
+  int gain = 0;
+  int lowNote = 0, highNote = 127, lowVelocity = 1, highVelocity = 127;
+  std::vector<ViewLoop> loops;
+  std::vector<std::uint32_t> cues;  // positions in file order
+  bool operator==(const MetaView&) const = default;
+};
+std::string describe(const MetaView& view);
+
+struct MetadataSource {
+  std::string name;
+  Writer writer = Writer::builder;  // builder or sndfile
+  bool wav = true;
+  int bits = 16, channels = 1;
+  std::uint32_t rate = 44100;
+  std::uint32_t frames = 0;
+  std::string compression;  // AIFF-C type or ""
+
+  // WAV side
+  bool hasSmpl = false;
+  std::uint32_t unityNote = 60, pitchFraction = 0;
+  std::vector<WavLoopSpec> wavLoops;
+  std::optional<WavInstSpec> wavInst;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> wavCues;  // id, frame
+  std::uint32_t extraDataBytes = 0;  // bytes after the last whole frame
+
+  // AIFF side
+  std::vector<test::TestMarker> markers;
+  std::optional<AiffInstSpec> aiffInst;
+  double aiffRate = 0;  // a rate that is not whole; 0 = rate
+  std::uint32_t declaredFrames = 0;  // COMM frames when more than are present; 0 = frames
+
+  // What the first conversion reports and what libsndfile then reads back.
+  std::vector<std::string> warnings;
+  MetaView expected;
+  std::uint32_t expectedRate = 0;  // 0 = rate
+  std::uint32_t expectedFrames = 0;  // 0 = frames
+  // True when the source's own metadata survives both hops unchanged.
+  bool lossless = false;
+};
+
+const std::vector<MetadataSource>& metadataSources();
+inline void PrintTo(const MetadataSource& s, std::ostream* os) { *os << s.name; }
+
+// Writes every source into folder (replacing what is there). Sources whose
+// writer is not installed are left out, with "<name>.missing" saying why.
+// Returns false (with a message on stderr) when a peer failed.
+bool writeSources(const std::filesystem::path& folder);
+
+// The folder the generator wrote, checked to be complete.
+std::filesystem::path sourcesFolder();
+// The path of one source, or the reason it is absent ("" when present).
+std::string sourceMissing(const std::string& name);
+
+// The random sample bytes of a source, as raw little-endian integers of
+// (bits + 7) / 8 bytes (8-bit: unsigned for WAV, signed for AIFF).
+test::Bytes rawSamples(const std::string& name, int bits, int channels, std::uint32_t frames, bool unsigned8);
+
+}  // namespace korvalt::interop
