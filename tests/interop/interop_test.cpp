@@ -6,8 +6,13 @@ namespace fs = std::filesystem;
 
 void convertCopy(const fs::path& original, Converted& result, const fs::path& copyName) {
   result.dir = std::make_unique<test::TempDir>();
-  result.source = result.dir->path() / (copyName.empty() ? original.filename() : copyName);
-  fs::copy_file(original, result.source);
+  const fs::path copy = result.dir->path() / (copyName.empty() ? original.filename() : copyName);
+  fs::copy_file(original, copy);
+  convertInPlace(copy, result);
+}
+
+void convertInPlace(const fs::path& path, Converted& result) {
+  result.source = path;
   const auto before = test::readFile(result.source);
 
   const RunResult run = runConverter({result.source.string()});
@@ -17,25 +22,38 @@ void convertCopy(const fs::path& original, Converted& result, const fs::path& co
   result.entry = entries.front();
   ASSERT_TRUE(result.entry.converted) << run.out;
   EXPECT_EQ(result.entry.source, result.source.filename().string());
-  result.output = result.dir->path() / result.entry.output;
+  result.output = path.parent_path() / result.entry.output;
   ASSERT_TRUE(fs::is_regular_file(result.output)) << result.output;
   EXPECT_EQ(structureProblem(test::readFile(result.output)), "");
   EXPECT_EQ(test::readFile(result.source), before) << "the source was changed";
-  EXPECT_TRUE(hiddenEntries(result.dir->path()).empty()) << "a temporary file was left behind";
+  EXPECT_TRUE(hiddenEntries(path.parent_path()).empty()) << "a temporary file was left behind";
 }
 
-std::vector<std::int32_t> writtenSamples(const SampleSource& s) {
-  const int containerBytes = s.wavContainerBytes != 0 ? s.wavContainerBytes : (s.bits + 7) / 8;
-  const auto raw = rawSamples(s.name, 8 * containerBytes, s.channels, s.frames, s.wav && s.bits == 8);
+namespace {
+
+std::vector<std::int32_t> written(const std::string& name, bool wav, int bits, int containerBytes, int channels,
+                                  std::uint32_t frames) {
+  const auto raw = rawSamples(name, 8 * containerBytes, channels, frames, wav && bits == 8);
   const auto width = static_cast<std::size_t>(containerBytes);
   std::vector<std::int32_t> values(raw.size() / width);
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::uint32_t v = 0;
     for (std::size_t k = 0; k < width; ++k) v |= std::uint32_t{raw[i * width + k]} << (32 - 8 * width + 8 * k);
-    if (s.wav && containerBytes == 1) v ^= 0x80000000u;  // WAV 8-bit samples are unsigned
+    if (wav && containerBytes == 1) v ^= 0x80000000u;  // WAV 8-bit samples are unsigned
     values[i] = static_cast<std::int32_t>(v);
   }
-  return significantBytes(std::move(values), s.bits);
+  return significantBytes(std::move(values), bits);
+}
+
+}  // namespace
+
+std::vector<std::int32_t> writtenSamples(const SampleSource& s) {
+  return written(s.name, s.wav, s.bits, s.wavContainerBytes != 0 ? s.wavContainerBytes : (s.bits + 7) / 8,
+                 s.channels, s.frames);
+}
+
+std::vector<std::int32_t> writtenSamples(const MetadataSource& m) {
+  return written(m.name, m.wav, m.bits, (m.bits + 7) / 8, m.channels, m.frames);
 }
 
 std::vector<std::int32_t> significantBytes(std::vector<std::int32_t> samples, int bits) {

@@ -45,6 +45,7 @@ void convertCopy(const std::filesystem::path& original, Converted& result,
 // The values a sample source was written with, each shifted to the top of
 // 32 bits with the bytes dropped that the conversion drops.
 std::vector<std::int32_t> writtenSamples(const SampleSource& source);
+std::vector<std::int32_t> writtenSamples(const MetadataSource& source);
 
 // Keeps the top (bits + 7) / 8 bytes of every sample.
 std::vector<std::int32_t> significantBytes(std::vector<std::int32_t> samples, int bits);
@@ -52,6 +53,10 @@ std::vector<std::int32_t> significantBytes(std::vector<std::int32_t> samples, in
 // Compares two sample lists, naming the first difference.
 ::testing::AssertionResult sameSamples(const std::vector<std::int32_t>& expected,
                                        const std::vector<std::int32_t>& actual);
+
+// Converts the file at path where it lies (its folder must be a test's
+// own); returns the output's path. Checks as convertCopy.
+void convertInPlace(const std::filesystem::path& path, Converted& result);
 
 // The summary the converter gives for a file without instrument data.
 std::string plainSummary(int bits, int channels, std::uint32_t rate);

@@ -234,6 +234,8 @@ const std::vector<MetadataSource>& metadataSources() {
                     "Release loop: unknown play mode 3 – converted to a forward loop.",
                     "A gain of 200 dB does not fit into the WAV inst chunk – clamped."};
       m.expected = view(6120, 127, 0, 127, 10, 100, {{F, 500, 1500}}, {200, 200, 2999});
+      // Two cue points at one frame become one marker.
+      m.roundTrip = view(6120, 127, 0, 127, 10, 100, {{F, 500, 1500}}, {200, 2999});
       s.push_back(m);
     }
     {

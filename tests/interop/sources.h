@@ -112,6 +112,8 @@ struct MetadataSource {
   std::uint32_t expectedFrames = 0;  // 0 = frames
   // True when the source's own metadata survives both hops unchanged.
   bool lossless = false;
+  // What the way back gives where it differs from expected.
+  std::optional<MetaView> roundTrip;
 };
 
 const std::vector<MetadataSource>& metadataSources();
