@@ -10,6 +10,7 @@
 #include "aiff_to_wav_mapping.h"
 #include "mapped_file.h"
 #include "output_file.h"
+#include "piece_buffer.h"
 #include "sample_conversion.h"
 #include "summary.h"
 #include "texts.h"
@@ -66,12 +67,12 @@ void writeSampleFrames(std::uint64_t framesUsed, const WavLayout& layout, bool l
   if (framesUsed < 1) return;
   const ByteView file = source.view();
   const std::uint64_t framesPerPiece = kPieceBytes / layout.frameSize;
-  Bytes buffer(static_cast<std::size_t>(std::min(framesPerPiece, framesUsed) * layout.frameSize));
+  PieceBuffer buffer(std::min(framesPerPiece, framesUsed) * layout.frameSize);
   std::uint64_t written = 0;
   while (written < framesUsed) {
     const std::uint64_t n = std::min(framesPerPiece, framesUsed - written);
     const std::uint64_t bytes = n * layout.frameSize;
-    const std::span<std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(bytes));
+    const std::span<std::uint8_t> piece = buffer.place(out.size(), bytes);
     convertAiffSamples(file.bytes(soundDataOffset + written * layout.frameSize, bytes), piece,
                        n * layout.channels, static_cast<int>(layout.bytesPerSample), littleEndian);
     out.append(piece);

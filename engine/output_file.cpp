@@ -96,6 +96,7 @@ void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
     if (written == 0) throwSystemError("cannot write file", output_, ENOSPC);
     p += written;
     left -= static_cast<std::size_t>(written);
+    size_ += static_cast<std::uint64_t>(written);
   }
 }
 

@@ -24,6 +24,9 @@ class OutputFile {
   // Writes all of bytes; the system's error (a full disk, a size limit) on failure.
   void append(std::span<const std::uint8_t> bytes);
 
+  // Bytes written so far, the header included.
+  std::uint64_t size() const { return size_; }
+
   // Flushes the file to the disk, closes it and renames it over the output
   // path, replacing a file there. The system's error on failure.
   void commit();
@@ -35,6 +38,7 @@ class OutputFile {
   std::filesystem::path output_;
   std::filesystem::path hidden_;
   int fd_ = -1;
+  std::uint64_t size_ = 0;
   bool committed_ = false;
 };
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 
-// The fast loops are written so that the compiler vectorizes them; on x86-64
-// an AVX2 copy is built beside the baseline one and picked at load time,
-// since byte shuffles of 3-byte samples need more than SSE2 offers.
+// The fast loops are written so that the compiler vectorizes them. On x86-64
+// an AVX2 copy is built beside the baseline one and picked at load time:
+// SSE2 has no byte shuffle, and 4-byte samples want one to run at memory speed.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define KORVALT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
@@ -13,6 +13,16 @@
 #endif
 #ifndef KORVALT_VECTOR_CLONES
 #define KORVALT_VECTOR_CLONES
+#endif
+
+// A byte shuffle for 3-byte samples where the CPU has one (SSSE3 and later).
+#if defined(__x86_64__) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector) && __has_builtin(__builtin_cpu_supports)
+#define KORVALT_SHUFFLE_24 1
+#endif
+#endif
+#ifndef KORVALT_SHUFFLE_24
+#define KORVALT_SHUFFLE_24 0
 #endif
 
 namespace korvalt {
@@ -43,13 +53,45 @@ KORVALT_VECTOR_CLONES void swap16(const Byte* __restrict in, Byte* __restrict ou
   }
 }
 
-KORVALT_VECTOR_CLONES void reverse24(const Byte* __restrict in, Byte* __restrict out, Count n) {
+KORVALT_VECTOR_CLONES void reverse24Loop(const Byte* __restrict in, Byte* __restrict out, Count n) {
   for (Count i = 0; i < n; ++i) {
     out[3 * i] = in[3 * i + 2];
     out[3 * i + 1] = in[3 * i + 1];
     out[3 * i + 2] = in[3 * i];
   }
 }
+
+#if KORVALT_SHUFFLE_24
+// Compilers turn the 3-byte stride into many shuffles; one byte shuffle per
+// five samples is about half as costly. Each step stores 16 bytes but keeps
+// 15: the last byte is garbage that the next step or the tail overwrites.
+using Vector16 = Byte __attribute__((vector_size(16)));
+
+__attribute__((target("ssse3"))) void reverse24Shuffle(const Byte* __restrict in, Byte* __restrict out, Count n) {
+  // Loads and stores of 16 bytes need 16 bytes on both sides: six samples.
+  while (n >= 6) {
+    Vector16 v;
+    std::memcpy(&v, in, sizeof v);
+    v = __builtin_shufflevector(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    std::memcpy(out, &v, sizeof v);
+    in += 15;
+    out += 15;
+    n -= 5;
+  }
+  reverse24Loop(in, out, n);
+}
+
+void reverse24(const Byte* __restrict in, Byte* __restrict out, Count n) {
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) {
+    reverse24Shuffle(in, out, n);
+  } else {
+    reverse24Loop(in, out, n);
+  }
+}
+#else
+void reverse24(const Byte* __restrict in, Byte* __restrict out, Count n) { reverse24Loop(in, out, n); }
+#endif
 
 KORVALT_VECTOR_CLONES void swap32(const Byte* __restrict in, Byte* __restrict out, Count n) {
   for (Count i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include "aiff_format.h"
 #include "mapped_file.h"
 #include "output_file.h"
+#include "piece_buffer.h"
 #include "sample_conversion.h"
 #include "summary.h"
 #include "texts.h"
@@ -120,13 +121,13 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const std
   OutputFile out(output, header);
 
   const std::uint64_t framesPerPiece = std::max<std::uint64_t>(1, kPieceBytes / inFrameSize);
-  Bytes buffer(static_cast<std::size_t>(std::min(framesPerPiece, frames) * outBytes * channels));
+  PieceBuffer buffer(std::min(framesPerPiece, frames) * outBytes * channels);
   const auto dataOffset = static_cast<std::uint64_t>(info.dataOffset);
   std::uint64_t written = 0;
   while (written < frames) {
     const std::uint64_t n = std::min(framesPerPiece, frames - written);
     const std::uint64_t samples = n * channels;
-    const std::span<std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(samples * outBytes));
+    const std::span<std::uint8_t> piece = buffer.place(out.size(), samples * outBytes);
     convertWavSamples(file.bytes(dataOffset + written * inFrameSize, n * inFrameSize), piece, samples,
                       static_cast<int>(inBytes), static_cast<int>(outBytes));
     out.append(piece);

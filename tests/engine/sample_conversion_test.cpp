@@ -82,7 +82,7 @@ TEST(SampleConversion, FastLoopsMatchPlainLoop) {
 
   std::vector<std::uint64_t> counts;
   for (std::uint64_t n = 0; n <= 140; ++n) counts.push_back(n);
-  for (std::uint64_t n : {255, 256, 257, 511, 1000, 1023, 1024, 1025}) counts.push_back(n);
+  for (std::uint64_t n : {255u, 256u, 257u, 511u, 1000u, 1023u, 1024u, 1025u}) counts.push_back(n);
 
   for (const auto& s : shapes) {
     for (std::size_t offset = 0; offset < 5; ++offset) {
