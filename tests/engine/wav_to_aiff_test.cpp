@@ -268,6 +268,7 @@ TEST(WavToAiff, RejectedSourceLeavesDiskUnchanged) {
       {"no data chunk",
        [](const fs::path& p) { writeFile(p, ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 16)).build()); },
        ConversionError(ConversionError::Code::missingData), 0},
+      {"empty file", [](const fs::path& p) { writeFile(p, Bytes{}); }, ConversionError(ConversionError::Code::notRIFF), 0},
       {"missing source", [](const fs::path&) {}, std::nullopt, ENOENT},
       {"source is a folder", [](const fs::path& p) { fs::create_directory(p); }, std::nullopt, EISDIR},
       {"more channels than COMM holds",
