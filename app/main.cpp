@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <clocale>
+#include <csignal>
 
 #include "app_delegate.h"
 #include "instance_channel.h"
@@ -10,6 +11,9 @@
 #include "texts.h"
 
 int main(int argc, char* argv[]) {
+  // Past a file-size limit a write then fails with EFBIG, which is reported
+  // for that file, instead of the signal ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::setlocale(LC_ALL, "");
   korvalt::bindTextDomains(korvalt::defaultLocaleDir());
 

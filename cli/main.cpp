@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -96,6 +97,9 @@ int convertAll(const cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails with EFBIG, which is reported
+  // for that file, instead of the signal ending the whole batch.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::setlocale(LC_ALL, "");
   bindTextDomains(defaultLocaleDir());
   try {
