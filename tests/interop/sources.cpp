@@ -260,6 +260,20 @@ const std::vector<MetadataSource>& metadataSources() {
   return sources;
 }
 
+const std::vector<RefusedSource>& refusedSources() {
+  static const std::vector<RefusedSource> sources = {
+      {"ffmpeg_float.wav", Writer::ffmpeg, "Unsupported format: floating-point WAV"},
+      {"ffmpeg_float.aifc", Writer::ffmpeg, "Unsupported format: AIFF-C with compression 'fl32'"},
+      {"sox_ulaw.wav", Writer::sox, "Unsupported format: format tag 7"},
+      {"sox_adpcm.wav", Writer::sox, "Unsupported format: format tag 17"},
+      {"sox_alaw.wav", Writer::sox, "Unsupported format: format tag 6"},
+      // libsndfile's own codes for little-endian 24 and 32 bits.
+      {"sndfile_le24.aifc", Writer::sndfile, "Unsupported format: AIFF-C with compression '42n1'"},
+      {"sndfile_le32.aifc", Writer::sndfile, "Unsupported format: AIFF-C with compression '23ni'"},
+  };
+  return sources;
+}
+
 std::string describe(const MetaView& v) {
   std::ostringstream out;
   if (v.hasInstrument) {
@@ -530,6 +544,30 @@ bool writeMetadataSource(const fs::path& folder, const MetadataSource& m) {
   return writeBytes(folder / m.name, file.build());
 }
 
+bool writeRefusedSource(const fs::path& folder, const RefusedSource& r) {
+  const SampleSource like{r.name, r.writer, true, 16, 2, 44100, 999, "", 0};
+  const fs::path out = folder / r.name;
+  if (r.writer == Writer::sndfile) {
+    return writeWithSndfile(folder, r.name, false, r.name == "sndfile_le24.aifc" ? 24 : 32, 2, 44100, 999, "sowt",
+                            nullptr, nullptr);
+  }
+  RawFile raw(folder, like, false);
+  if (r.writer == Writer::ffmpeg) {
+    const bool wav = out.extension() == ".wav";
+    return report(runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac", "2",
+                              "-i", raw.path.string(), "-c:a", wav ? "pcm_f32le" : "pcm_f32be", "-f",
+                              wav ? "wav" : "aiff", out.string()}),
+                  "ffmpeg writing " + r.name);
+  }
+  const std::string encoding = r.name.find("adpcm") != std::string::npos ? "ima-adpcm"
+                               : r.name.find("alaw") != std::string::npos ? "a-law"
+                                                                           : "u-law";
+  return report(runProgram({"sox", "-V1", "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-c", "2", "-r",
+                            "44100", raw.path.string(), "-t", out.extension() == ".wav" ? "wav" : "aifc", "-e",
+                            encoding, out.string()}),
+                "sox writing " + r.name);
+}
+
 std::string missingWriter(Writer writer) {
   if (writer == Writer::sox && !findProgram("sox")) return "sox is not installed";
   if (writer == Writer::ffmpeg && !findProgram("ffmpeg")) return "ffmpeg is not installed";
@@ -554,6 +592,13 @@ bool writeSources(const fs::path& folder) {
     ok = writeSampleSource(folder, s) && ok;
   }
   for (const auto& m : metadataSources()) ok = writeMetadataSource(folder, m) && ok;
+  for (const auto& r : refusedSources()) {
+    if (auto why = missingWriter(r.writer); !why.empty()) {
+      note(r.name, why);
+      continue;
+    }
+    ok = writeRefusedSource(folder, r) && ok;
+  }
   if (ok) writeBytes(folder / kCompleteStamp, {});
   return ok;
 }

@@ -119,6 +119,15 @@ struct MetadataSource {
 const std::vector<MetadataSource>& metadataSources();
 inline void PrintTo(const MetadataSource& s, std::ostream* os) { *os << s.name; }
 
+// Files that peers write and the converter refuses, with the message it gives.
+struct RefusedSource {
+  std::string name;
+  Writer writer;
+  std::string message;
+};
+const std::vector<RefusedSource>& refusedSources();
+inline void PrintTo(const RefusedSource& s, std::ostream* os) { *os << s.name; }
+
 // Writes every source into folder (replacing what is there). Sources whose
 // writer is not installed are left out, with "<name>.missing" saying why.
 // Returns false (with a message on stderr) when a peer failed.

@@ -1,0 +1,39 @@
+// Any bytes through a whole WAV-to-AIFF conversion. A written file must read
+// back as AIFF with the source's channels, bits and complete frames.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "aiff_format.h"
+#include "fuzz_conversion.h"
+#include "wav_format.h"
+#include "wav_to_aiff.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korvalt;
+  using fuzz::require;
+  auto& bench = fuzz::bench();
+  bench.load(data, size);
+  const auto output = bench.output("out.aif");
+  if (bench.run(output, convertWavToAiff)) {
+    const WavInfo source = readWav(ByteView(data, size));
+    // WAV takes any 32-bit rate, the AIFF reader none from 4 GHz on: such a
+    // file is written but cannot be read back, as the formats' rules say.
+    if (source.sampleRate >= 4000000000u) {
+      bench.clear();
+      return 0;
+    }
+    const MappedFile written(output);
+    const AiffInfo aiff = readAiff(written.view());
+    const std::int64_t frameBytes = source.channels * source.bytesPerSample;
+    const std::int64_t frames = source.dataLength / frameBytes;
+    const std::int64_t outBytes = (source.bitsPerSample + 7) / 8;
+    require(aiff.channels == source.channels, "the channels stay");
+    require(aiff.sampleSize == source.bitsPerSample, "the significant bits stay");
+    require(aiff.sampleFrames == frames, "every complete frame is declared");
+    require(aiff.soundDataLength == frames * outBytes * source.channels, "every complete frame is written");
+    require(!aiff.littleEndian, "plain AIFF");
+  }
+  bench.clear();
+  return 0;
+}
