@@ -295,7 +295,7 @@ std::string describe(const MetaView& v) {
 Bytes rawSamples(const std::string& name, int bits, int channels, std::uint32_t frames, bool unsigned8) {
   (void)unsigned8;  // random bytes are valid in either convention
   std::uint32_t seed = 2166136261u;
-  for (unsigned char c : name) seed = (seed ^ c) * 16777619u;
+  for (char c : name) seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
   std::mt19937 random(seed);
   const std::size_t bytes = static_cast<std::size_t>((bits + 7) / 8) * static_cast<std::size_t>(channels) * frames;
   Bytes data(bytes);
