@@ -41,6 +41,18 @@ TEST_P(Metadata, LibsndfileReadsBackWhatTheSourceHolds) {
   EXPECT_EQ(audio.complaint, "");
   EXPECT_EQ(audio.sampleRate, m.expectedRate != 0 ? m.expectedRate : m.rate);
   EXPECT_TRUE(sameSamples(writtenSamples(m), audio.samples));
+
+  // The metadata chunks disturb neither of the other two readers.
+  using Decoder = PeerAudio (*)(const std::filesystem::path&);
+  const std::pair<const char*, Decoder> others[] = {{"sox", decodeWithSox}, {"ffmpeg", decodeWithFfmpeg}};
+  for (const auto& [peer, decode] : others) {
+    if (!peerMissing(peer).empty()) continue;
+    SCOPED_TRACE(peer);
+    const PeerAudio decoded = decode(c.output);
+    ASSERT_TRUE(decoded.opened) << decoded.complaint;
+    EXPECT_EQ(decoded.complaint, "");
+    EXPECT_TRUE(sameSamples(writtenSamples(m), decoded.samples));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Metadata, ::testing::ValuesIn(metadataSources()), caseName);
