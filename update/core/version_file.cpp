@@ -1,5 +1,7 @@
 #include "version_file.h"
 
+#include <libintl.h>
+
 #include <vector>
 
 #include "text_codec.h"
@@ -11,7 +13,11 @@ namespace korvalt {
 namespace {
 
 constexpr std::u16string_view kSectionMark = u"$APP$:";
-constexpr std::u16string_view kDefaultNotes = u"Various minor fixes and improvements";
+// Marks a text of the update window's table for extraction.
+constexpr const char* NN_(const char* msgid) { return msgid; }
+
+// Shown when a newer version comes without notes; translated like the window.
+std::u16string defaultNotes() { return toUtf16(dgettext("novelo", NN_("Various minor fixes and improvements"))); }
 const std::u16string kRule(62, u'-');
 
 // The piece before the first mark counts as a section too.
@@ -84,7 +90,7 @@ NoveloErgebnis parseVersionFile(const std::optional<std::u16string>& text, std::
       const std::u16string site = valueForKey(u"$URLINFO$", section);
       std::u16string info = trimWhitespaceAndNewlines(valueForKey(keys.notes, section));
       const std::u16string link = valueForKey(keys.link, section);
-      if (info.empty()) info = kDefaultNotes;
+      if (info.empty()) info = defaultNotes();
 
       if (notesLayout == 0) {
         notes.append(appName).append(u" ").append(ver).append(u"\n");
