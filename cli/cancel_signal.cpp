@@ -18,7 +18,7 @@ void installCancelHandlers() {
   sigemptyset(&action.sa_mask);
   // Restarted system calls keep a write in progress from failing with EINTR;
   // the handler resets itself so a second signal is not ignored.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
