@@ -15,7 +15,10 @@
 #include "aiff_to_wav_mapping.h"
 #include "conversion_error.h"
 #include "summary.h"
+#include "text_codec.h"
 #include "texts.h"
+#include "utf16_text.h"
+#include "version_file.h"
 #include "wav_to_aiff_mapping.h"
 
 namespace korvalt {
@@ -199,6 +202,15 @@ TEST_F(GermanLocale, WarningsAndErrorsOfTheEngine) {
   EXPECT_EQ(ConversionError::unsupported(tr("floating-point WAV")).errorDescription(),
             "Nicht unterstütztes Format: Gleitkomma-WAV");
   EXPECT_EQ(trNovelo("Ask Me Later"), "Später erinnern");
+}
+
+TEST_F(GermanLocale, ReleaseNotesOfAVersionWithoutNotes) {
+  const std::u16string published = simpleEncryptText(u"$APP$:Korvalt $VERMAC$:1.1$ $URLMAC$:https://a/1.1$\n", true);
+  const NoveloErgebnis result = parseVersionFile(published, u"Korvalt", u"1.0", 0, u"");
+  EXPECT_TRUE(result.neueVersionVorhanden);
+  EXPECT_NE(toUtf8(result.newReleaseNotes).find("\nVerschiedene kleinere Korrekturen und Verbesserungen\n"),
+            std::string::npos)
+      << toUtf8(result.newReleaseNotes);
 }
 
 }  // namespace
