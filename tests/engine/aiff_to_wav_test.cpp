@@ -15,6 +15,7 @@
 #include "sndfile_reader.h"
 #include "sparse_file.h"
 #include "summary.h"
+#include "rejection_check.h"
 #include "temp_dir.h"
 #include "wav_format.h"
 
@@ -316,21 +317,7 @@ TEST(AiffToWav, RejectedSourceLeavesDiskUnchanged) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
     c.make(dir / "in.aif");
-    writeFile(dir / "existing.wav", std::string("old"));
-    for (const fs::path& output : {dir / "new" / "folder" / "out.wav", dir / "existing.wav"}) {
-      try {
-        convertAiffToWav(dir / "in.aif", output, nullptr);
-        ADD_FAILURE() << "no error";
-      } catch (const ConversionError& e) {
-        ASSERT_TRUE(c.error) << e.errorDescription();
-        EXPECT_EQ(e, *c.error) << e.errorDescription();
-      } catch (const fs::filesystem_error& e) {
-        ASSERT_FALSE(c.error) << e.what();
-        EXPECT_EQ(e.code().value(), c.errnoValue);
-      }
-    }
-    EXPECT_FALSE(fs::exists(dir / "new"));
-    EXPECT_EQ(readFile(dir / "existing.wav"), Bytes({'o', 'l', 'd'}));
+    test::expectRejectedWithoutChange(convertAiffToWav, dir, dir / "in.aif", "out.wav", c.error, c.errnoValue);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "sndfile_reader.h"
 #include "sparse_file.h"
 #include "summary.h"
+#include "rejection_check.h"
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -293,21 +294,7 @@ TEST(WavToAiff, RejectedSourceLeavesDiskUnchanged) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
     c.make(dir / "in.wav");
-    writeFile(dir / "existing.aif", std::string("old"));
-    for (const fs::path& output : {dir / "new" / "folder" / "out.aif", dir / "existing.aif"}) {
-      try {
-        convertWavToAiff(dir / "in.wav", output, nullptr);
-        ADD_FAILURE() << "no error";
-      } catch (const ConversionError& e) {
-        ASSERT_TRUE(c.error) << e.errorDescription();
-        EXPECT_EQ(e, *c.error) << e.errorDescription();
-      } catch (const fs::filesystem_error& e) {
-        ASSERT_FALSE(c.error) << e.what();
-        EXPECT_EQ(e.code().value(), c.errnoValue);
-      }
-    }
-    EXPECT_FALSE(fs::exists(dir / "new"));
-    EXPECT_EQ(readFile(dir / "existing.aif"), Bytes({'o', 'l', 'd'}));
+    test::expectRejectedWithoutChange(convertWavToAiff, dir, dir / "in.wav", "out.aif", c.error, c.errnoValue);
   }
 }
 
