@@ -164,13 +164,18 @@ std::u16string_view::size_type findIgnoringCase(std::u16string_view haystack, st
   return std::u16string_view::npos;
 }
 
-std::u16string replaceAllIgnoringCase(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
+namespace {
+
+// Every match that find gives, from left to right and without overlaps,
+// replaced by to.
+template <typename Find>
+std::u16string replaceEach(std::u16string_view text, std::u16string_view from, std::u16string_view to, Find find) {
   if (from.empty()) return std::u16string(text);
   std::u16string out;
   out.reserve(text.size());
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t hit = findIgnoringCase(text, from, pos);
+    const std::size_t hit = find(text, from, pos);
     if (hit == std::u16string_view::npos) break;
     out.append(text.substr(pos, hit - pos));
     out.append(to);
@@ -180,20 +185,17 @@ std::u16string replaceAllIgnoringCase(std::u16string_view text, std::u16string_v
   return out;
 }
 
+}  // namespace
+
+std::u16string replaceAllIgnoringCase(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
+  return replaceEach(text, from, to, [](std::u16string_view t, std::u16string_view f, std::size_t p) {
+    return findIgnoringCase(t, f, p);
+  });
+}
+
 std::u16string replaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
-  if (from.empty()) return std::u16string(text);
-  std::u16string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t hit = text.find(from, pos);
-    if (hit == std::u16string_view::npos) break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text.substr(pos));
-  return out;
+  return replaceEach(text, from, to,
+                     [](std::u16string_view t, std::u16string_view f, std::size_t p) { return t.find(f, p); });
 }
 
 bool isBlank(char16_t c) {
