@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <clocale>
 #include <csignal>
 
@@ -18,6 +21,12 @@ int main(int argc, char* argv[]) {
   korvalt::bindTextDomains(korvalt::defaultLocaleDir());
 
   QApplication app(argc, argv);
+  // Qt's own texts (file dialog, the log's context menu) in the user's language.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtTexts);
+  }
   QApplication::setOrganizationName(QStringLiteral("Korvalt"));
   QApplication::setApplicationName(QStringLiteral("Korvalt"));
   QApplication::setApplicationVersion(QStringLiteral(KORVALT_VERSION));
