@@ -1,6 +1,6 @@
 // Writes the starting corpus of the fuzz targets into the folder given: small
 // WAV and AIFF files with every chunk the readers know, in the usual shapes and
-// in the damaged ones. Every target starts from all of them.
+// in the damaged ones, and two version files. Every target starts from all of them.
 
 #include <cstdio>
 #include <filesystem>
@@ -99,6 +99,17 @@ std::vector<Seed> aiffSeeds() {
 
 }  // namespace
 
+// Plain version files; the version-file target scrambles its input itself.
+std::vector<Seed> versionFileSeeds() {
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  return {
+      {"version-newer.txt",
+       text("$APP$:Korvalt $VERMAC$:1.3$ $URLMAC$:https://a/1.3$ $INFOMAC$:Three\nlines$ $URLINFO$:https://p/3$\n"
+            "$APP$:Korvalt $VERPC$:1.4$ $URLPC$:https://a/1.4$ $INFOPC$:Four$\n")},
+      {"version-same.txt", text("$APP$:Korvalt $VERMAC$:1.0$ $URLINFO$:https://p/$\n$APP$:Other $VERMAC$:9$\n")},
+  };
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
@@ -110,6 +121,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   std::vector<Seed> seeds = wavSeeds();
   for (auto& seed : aiffSeeds()) seeds.push_back(std::move(seed));
+  for (auto& seed : versionFileSeeds()) seeds.push_back(std::move(seed));
   for (const auto& seed : seeds) {
     std::ofstream out(dir / seed.name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
