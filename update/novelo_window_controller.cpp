@@ -30,6 +30,10 @@ namespace korvalt {
 
 namespace {
 
+// A version file is a few kilobytes; a server that sends more than this is
+// not sending one, and the answer is not held in memory.
+constexpr qint64 kMaxVersionFileBytes = 1024 * 1024;
+
 constexpr int kWindowWidth = 620;
 constexpr int kWindowHeight = 310;
 
@@ -309,6 +313,10 @@ void NoveloWindowController::startUpdateCheck(const QString& appName, const QStr
       reply->abort();
     }
   });
+  // Stops an endless answer early; one that arrived at once is refused when it ends.
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    if (received > kMaxVersionFileBytes) reply->abort();
+  });
   // The completion works with the texts of the check it belongs to.
   DownloadCopies copies{strInternalAppName.toStdU16String(), strInternalAppVersion.toStdU16String(), notesLayout,
                         platform.toStdU16String(), number};
@@ -326,9 +334,8 @@ void NoveloWindowController::downloadFinished(QNetworkReply* reply, const Downlo
   const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
   std::optional<QByteArray> body;
-  if (reply->error() == QNetworkReply::NoError || (status != 0 && answeredWithStatus(reply->error()))) {
-    body = reply->readAll();
-  }
+  const bool answered = reply->error() == QNetworkReply::NoError || (status != 0 && answeredWithStatus(reply->error()));
+  if (answered && reply->bytesAvailable() <= kMaxVersionFileBytes) body = reply->readAll();
 
   // Parsing runs on a worker with copies only; the watcher belongs to this
   // controller, so a result for a controller that is gone is never seen.

@@ -69,6 +69,8 @@ TEST(UpdateRequest, ShowsWhatTheServerAnswers) {
       {"200 with an unscrambled file", {200, "$APP$:Korvalt $VERMAC$:2.0$"}, kFailure, QString()},
       {"200 with bytes that are no UTF-8", {200, test::publishedFile(kNewerFile) + "\xff\xfe"}, kFailure, QString()},
       {"500 without a body", {500, ""}, kFailure, QString()},
+      {"200 with a newer version inside more than a version file can be",
+       {200, test::publishedFile(kNewerFile + std::u16string(2 * 1024 * 1024, u' '))}, kFailure, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
