@@ -9,6 +9,7 @@
 #include "aiff_format.h"
 #include "aiff_to_wav_mapping.h"
 #include "mapped_file.h"
+#include "mapped_read_guard.h"
 #include "output_file.h"
 #include "piece_buffer.h"
 #include "sample_conversion.h"
@@ -73,8 +74,10 @@ void writeSampleFrames(std::uint64_t framesUsed, const WavLayout& layout, bool l
     const std::uint64_t n = std::min(framesPerPiece, framesUsed - written);
     const std::uint64_t bytes = n * layout.frameSize;
     const std::span<std::uint8_t> piece = buffer.place(out.size(), bytes);
-    convertAiffSamples(file.bytes(soundDataOffset + written * layout.frameSize, bytes), piece,
-                       n * layout.channels, static_cast<int>(layout.bytesPerSample), littleEndian);
+    const auto in = file.bytes(soundDataOffset + written * layout.frameSize, bytes);
+    guardedMappedRead(source.path(), [&] {
+      convertAiffSamples(in, piece, n * layout.channels, static_cast<int>(layout.bytesPerSample), littleEndian);
+    });
     out.append(piece);
     written += n;
     source.releaseBefore(soundDataOffset + written * layout.frameSize);

@@ -18,6 +18,7 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   ByteView view() const { return ByteView(data_, size_); }
+  const std::filesystem::path& path() const { return path_; }
 
   // Gives back the resident pages that lie wholly before offset, so that a
   // file read once from front to back keeps only a window in memory. The
@@ -25,6 +26,7 @@ class MappedFile {
   void releaseBefore(std::uint64_t offset);
 
  private:
+  std::filesystem::path path_;
   const std::uint8_t* data_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t released_ = 0;  // pages below this offset were given back

@@ -8,6 +8,7 @@
 #include "aiff_chunk_writer.h"
 #include "aiff_format.h"
 #include "mapped_file.h"
+#include "mapped_read_guard.h"
 #include "output_file.h"
 #include "piece_buffer.h"
 #include "sample_conversion.h"
@@ -128,8 +129,10 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const std
     const std::uint64_t n = std::min(framesPerPiece, frames - written);
     const std::uint64_t samples = n * channels;
     const std::span<std::uint8_t> piece = buffer.place(out.size(), samples * outBytes);
-    convertWavSamples(file.bytes(dataOffset + written * inFrameSize, n * inFrameSize), piece, samples,
-                      static_cast<int>(inBytes), static_cast<int>(outBytes));
+    const auto in = file.bytes(dataOffset + written * inFrameSize, n * inFrameSize);
+    guardedMappedRead(source, [&] {
+      convertWavSamples(in, piece, samples, static_cast<int>(inBytes), static_cast<int>(outBytes));
+    });
     out.append(piece);
     written += n;
     mapped.releaseBefore(dataOffset + written * inFrameSize);

@@ -78,6 +78,31 @@ TEST(WriterFailure, ProgressThatThrowsCancelsCleanly) {
   }
 }
 
+// Another program cuts the source short after the first piece: the pages the
+// mapping still promises are gone, and the read must end with an I/O error,
+// not with the process.
+TEST(WriterFailure, SourceShortenedWhileReadIsAnError) {
+  for (const auto& d : directions()) {
+    SCOPED_TRACE(d.name);
+    const TempDir dir;
+    writeFile(dir / "in", d.source);
+    writeFile(dir / "out", kOld);
+    int calls = 0;
+    try {
+      d.convert(dir / "in", dir / "out", [&](double) {
+        if (++calls == 1) fs::resize_file(dir / "in", 64);
+      });
+      ADD_FAILURE() << "no error";
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_EQ(e.code().value(), EIO);
+      EXPECT_EQ(errorMessage(e), "Input/output error");
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(readFile(dir / "out"), kOld);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in", "out"}));
+  }
+}
+
 TEST(WriterFailure, FolderAtOutputStays) {
   for (const auto& d : directions()) {
     SCOPED_TRACE(d.name);
