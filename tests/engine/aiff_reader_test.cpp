@@ -7,6 +7,7 @@
 
 #include "aiff_format.h"
 #include "chunk_builder.h"
+#include "rejection_table.h"
 #include "conversion_error.h"
 
 namespace korvalt {
@@ -117,16 +118,7 @@ TEST(ReadAiff, Failures) {
            .chunk("COMM", commData(2, 2, 16, k44100)).build(),
        ConversionError(Code::missingComm)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      read(c.bytes);
-      ADD_FAILURE() << "read without error";
-    } catch (const ConversionError& e) {
-      EXPECT_EQ(e.code(), c.expected.code());
-      EXPECT_EQ(e.text(), c.expected.text());
-    }
-  }
+  test::expectEachRejected(cases, read);
 }
 
 TEST(ReadAiff, FormatAndSound) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chunk_builder.h"
+#include "rejection_table.h"
 #include "conversion_error.h"
 #include "wav_format.h"
 
@@ -101,16 +102,7 @@ TEST(ReadWav, Failures) {
            .chunk("data", {1, 2}).build(),
        ConversionError(Code::missingData)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      read(c.bytes);
-      ADD_FAILURE() << "read without error";
-    } catch (const ConversionError& e) {
-      EXPECT_EQ(e.code(), c.expected.code());
-      EXPECT_EQ(e.text(), c.expected.text());
-    }
-  }
+  test::expectEachRejected(cases, read);
 }
 
 TEST(ReadWav, FormatAndData) {
