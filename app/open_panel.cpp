@@ -22,6 +22,13 @@ QString nameFilter() {
          QLatin1Char(')');
 }
 
+// True when path is folder itself or one of the folders above it.
+bool isFolderOrAbove(const QString& path, const QString& folder) {
+  if (path == folder) return true;
+  const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+  return folder.startsWith(prefix);
+}
+
 }  // namespace
 
 OpenPanel::OpenPanel(QWidget* parent) : QFileDialog(parent) {
@@ -56,15 +63,33 @@ OpenPanel::OpenPanel(QWidget* parent) : QFileDialog(parent) {
   updateConvertButton();
 }
 
+QStringList OpenPanel::explicitSelection() const {
+  // "." or ".." in the name field, or the shown folder's own path, resolve to
+  // the folder being shown or one above it: a way to move, never a choice,
+  // since choosing it would convert the whole tree.
+  const QString shown = QFileInfo(directory().absolutePath()).canonicalFilePath();
+  QStringList chosen;
+  for (const QString& path : selectedFiles()) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && !shown.isEmpty() && isFolderOrAbove(canonical, shown)) continue;
+    chosen << path;
+  }
+  return chosen;
+}
+
 void OpenPanel::updateConvertButton() {
-  if (m_convertButton != nullptr) m_convertButton->setEnabled(!selectedFiles().isEmpty());
+  if (m_convertButton != nullptr) m_convertButton->setEnabled(!explicitSelection().isEmpty());
 }
 
 void OpenPanel::accept() {
-  const QStringList selected = selectedFiles();
-  if (selected.isEmpty()) return;
   const auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   const QString typed = nameEdit != nullptr ? nameEdit->text() : QString();
+  const QStringList selected = explicitSelection();
+  if (selected.isEmpty()) {
+    if (!typed.isEmpty()) QFileDialog::accept();  // moves to a typed folder such as ".."
+    m_chosen.clear();
+    return;
+  }
   const bool typedPath = typed.contains(QLatin1Char('/')) || typed.startsWith(QLatin1Char('~'));
   bool allExist = true;
   for (const QString& path : selected) allExist = allExist && QFileInfo::exists(path);

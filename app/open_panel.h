@@ -5,7 +5,8 @@
 // so this is Qt's own dialog in its several-files mode with a confirm button
 // of its own that takes whatever is selected, folders included; a double
 // click still opens a folder, and a path typed into the name field is
-// opened as the dialog always does.
+// opened as the dialog always does. Nothing is ever taken implicitly: with
+// nothing selected there is nothing to convert.
 
 #include <QFileDialog>
 #include <filesystem>
@@ -29,6 +30,8 @@ class OpenPanel : public QFileDialog {
   void accept() override;
 
  private:
+  // What the user picked or typed; never the shown folder itself.
+  QStringList explicitSelection() const;
   void updateConvertButton();
 
   QPushButton* m_convertButton = nullptr;

@@ -8,7 +8,11 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QListView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
 #include <memory>
 
 #include "app_test_support.h"
@@ -72,6 +76,108 @@ TEST(OpenPanel, ChoosesFilesAndFoldersTogetherAndShowsOnlyAudioFiles) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"LOOP.WAV", "kick.wav", "snare.aif"}));
   controller.reset();
+}
+
+// A panel shown on a folder with a subfolder and a file, ready to be used.
+class PanelOnFolder {
+ public:
+  PanelOnFolder() {
+    for (const char* name : {"drums/kick.wav", "drums/snare.aif", "LOOP.WAV"}) {
+      test::writeFile(m_dir / name, std::string("stand-in"));
+    }
+    m_panel.setDirectory(toQString(m_dir.path()));
+    m_panel.show();
+    m_model = m_panel.findChild<QFileSystemModel*>();
+    m_list = m_panel.findChild<QListView*>(QStringLiteral("listView"));
+    m_nameEdit = m_panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  }
+
+  bool ready() {
+    if (m_model == nullptr || m_list == nullptr || m_nameEdit == nullptr) return false;
+    const QModelIndex root = m_model->index(toQString(m_dir.path()));
+    return waitUntil([&] { return m_model->rowCount(root) >= 2; });
+  }
+
+  // The row of name in the list, through the view's proxy if it has one.
+  QModelIndex row(const std::filesystem::path& path) const {
+    QModelIndex index = m_model->index(toQString(path));
+    if (m_list->model() != m_model) index = m_list->model()->index(index.row(), 0, m_list->rootIndex());
+    return index;
+  }
+  void select(const char* name) {
+    const QModelIndex index = row(m_dir / name);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  void type(const QString& text) {
+    m_nameEdit->setFocus();
+    m_nameEdit->setText(text);
+  }
+
+  const test::TempDir& dir() const { return m_dir; }
+  OpenPanel& panel() { return m_panel; }
+  QListView* list() const { return m_list; }
+  QLineEdit* nameEdit() const { return m_nameEdit; }
+
+ private:
+  test::TempDir m_dir;
+  OpenPanel m_panel;
+  QFileSystemModel* m_model = nullptr;
+  QListView* m_list = nullptr;
+  QLineEdit* m_nameEdit = nullptr;
+};
+
+TEST(OpenPanel, ConvertIsOfferedOnlyForWhatIsSelectedNeverForTheShownFolder) {
+  struct Case {
+    const char* name;
+    std::function<void(PanelOnFolder&)> act;
+    std::vector<std::string> chosen;  // empty: Convert is disabled and Return chooses nothing
+    const char* shownAfterReturn;     // the folder shown when Return chose nothing, relative to the test folder
+  };
+  const Case cases[] = {
+      {"nothing selected in the first folder", [](PanelOnFolder&) {}, {}, "."},
+      {"a folder entered, nothing selected in it",
+       [](PanelOnFolder& p) {
+         p.select("drums");
+         QTest::keyClick(p.list(), Qt::Key_Return);
+       },
+       {}, "drums"},
+      {"\".\" in the name field", [](PanelOnFolder& p) { p.type(QStringLiteral(".")); }, {}, "."},
+      {"\"./\" in the name field", [](PanelOnFolder& p) { p.type(QStringLiteral("./")); }, {}, "."},
+      {"\"..\" in the name field", [](PanelOnFolder& p) { p.type(QStringLiteral("..")); }, {}, ".."},
+      {"the shown folder's own path in the name field",
+       [](PanelOnFolder& p) { p.type(toQString(p.dir().path())); }, {}, "."},
+      {"a selection cleared again",
+       [](PanelOnFolder& p) {
+         p.select("LOOP.WAV");
+         p.list()->selectionModel()->clearSelection();
+       },
+       {}, "."},
+      {"a file selected", [](PanelOnFolder& p) { p.select("LOOP.WAV"); }, {"LOOP.WAV"}, nullptr},
+      {"a folder selected", [](PanelOnFolder& p) { p.select("drums"); }, {"drums"}, nullptr},
+      {"a file's name typed", [](PanelOnFolder& p) { p.type(QStringLiteral("LOOP.WAV")); }, {"LOOP.WAV"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelOnFolder p;
+    ASSERT_TRUE(p.ready());
+    QSignalSpy accepted(&p.panel(), &QDialog::accepted);
+    c.act(p);
+    QTest::qWait(20);
+    ASSERT_NE(p.panel().convertButton(), nullptr);
+    EXPECT_EQ(p.panel().convertButton()->isEnabled(), !c.chosen.empty());
+
+    // Return in the name field is the dialog's way to confirm by keyboard.
+    QTest::keyClick(p.nameEdit(), Qt::Key_Return);
+    std::vector<std::string> chosen;
+    for (const auto& location : p.panel().chosenLocations()) chosen.push_back(location.filename().string());
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(accepted.size(), c.chosen.empty() ? 0 : 1);
+    if (c.chosen.empty()) {
+      EXPECT_TRUE(p.panel().isVisible());
+      EXPECT_EQ(std::filesystem::path(p.panel().directory().absolutePath().toStdString()),
+                std::filesystem::weakly_canonical(p.dir() / c.shownAfterReturn));
+    }
+  }
 }
 
 }  // namespace
