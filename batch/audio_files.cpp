@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "name_order.h"
+
 namespace korvalt {
 
 namespace fs = std::filesystem;
@@ -36,44 +38,48 @@ std::string lowerExtension(const std::string& name) {
 
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
-// Depth-first over one folder with an explicit stack, so deep trees cannot
-// exhaust the call stack. A folder that cannot be opened or read further
-// simply ends early.
-void walkFolder(const fs::path& root, std::vector<fs::path>& out) {
-  std::vector<fs::directory_iterator> stack;
+// The visible entries of one folder in name order. A folder that cannot be
+// opened gives nothing; one that cannot be read to its end gives what it
+// yielded so far.
+std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
   std::error_code ec;
-  fs::directory_iterator first(root, ec);
-  if (ec) return;
-  stack.push_back(std::move(first));
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (!isHidden(it->path().filename().string())) entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+    return nameOrderLess(a.path().filename().native(), b.path().filename().native());
+  });
+  return entries;
+}
+
+// Depth-first over one folder with an explicit stack, so deep trees cannot
+// exhaust the call stack.
+void walkFolder(const fs::path& root, std::vector<fs::path>& out) {
+  struct Level {
+    std::vector<fs::directory_entry> entries;
+    std::size_t next = 0;
+  };
+  std::vector<Level> stack;
+  stack.push_back({sortedEntries(root)});
   while (!stack.empty()) {
-    auto& it = stack.back();
-    if (it == fs::directory_iterator()) {
+    Level& level = stack.back();
+    if (level.next == level.entries.size()) {
       stack.pop_back();
       continue;
     }
-    const fs::path entry = it->path();
+    const fs::directory_entry& entry = level.entries[level.next++];
+    const fs::path path = entry.path();
     // The link itself, not its target: links inside a walk are never followed.
     std::error_code statusError;
-    const fs::file_status status = it->symlink_status(statusError);
-    it.increment(ec);
-    if (ec) {
-      // The rest of this folder cannot be read; what it yielded so far stays.
-      it = fs::directory_iterator();
-      ec.clear();
-    }
-    const std::string name = entry.filename().string();
-    if (isHidden(name)) continue;
+    const fs::file_status status = entry.symlink_status(statusError);
     if (!statusError && fs::is_directory(status)) {
-      if (contains(skippedFolderNames(), name)) continue;
-      fs::directory_iterator below(entry, ec);
-      if (ec) {
-        ec.clear();
-        continue;
-      }
-      stack.push_back(std::move(below));
+      // Grows the stack: level and entry are not used after this.
+      if (!contains(skippedFolderNames(), path.filename().string())) stack.push_back({sortedEntries(path)});
       continue;
     }
-    if (hasSupportedExtension(entry)) out.push_back(entry);
+    if (hasSupportedExtension(path)) out.push_back(path);
   }
 }
 

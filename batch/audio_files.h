@@ -17,10 +17,11 @@ const std::vector<std::string>& skippedFolderNames();
 // True when the lower-cased extension of the name is supported.
 bool hasSupportedExtension(const std::filesystem::path& path);
 
-// The candidate files among locations, in order: a file by its extension, a
-// folder searched depth-first without hidden entries, without its "AIFF" and
-// "WAV" subfolders and without following links inside it. What does not exist
-// or cannot be read is left out silently. No sorting, duplicates stay.
+// The candidate files among locations, in their order: a file by its
+// extension, a folder searched depth-first with each folder's entries in name
+// order (nameOrderLess), without hidden entries, without its "AIFF" and "WAV"
+// subfolders and without following links inside it. What does not exist or
+// cannot be read is left out silently. Duplicates stay.
 std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& locations);
 
 }  // namespace korvalt

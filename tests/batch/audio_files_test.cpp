@@ -153,6 +153,19 @@ TEST(CollectAudioFiles, LocationOrderAndDepthFirst) {
   }
 }
 
+TEST(CollectAudioFiles, EachFolderInNameOrderSubfoldersInPlace) {
+  TempDir dir;
+  // Created in an order unlike the expected one, so the folder's own order
+  // does not happen to match.
+  build(dir, {{"kit/take 10.wav", "kit/Take 2.aif", "kit/take 1.wav", "kit/b/snare 10.wav", "kit/b/snare 9.wav",
+               "kit/A/x.wav", "kit/take.wav", "kit/c.txt", "solo.wav"}});
+  const auto found = collectAudioFiles(locationsIn(dir, {"solo.wav", "kit"}));
+  std::vector<std::string> names;
+  for (const auto& file : found) names.push_back(file.lexically_relative(dir.path()).string());
+  EXPECT_EQ(names, (std::vector<std::string>{"solo.wav", "kit/A/x.wav", "kit/b/snare 9.wav", "kit/b/snare 10.wav",
+                                             "kit/take.wav", "kit/take 1.wav", "kit/Take 2.aif", "kit/take 10.wav"}));
+}
+
 // Runs collectAudioFiles where permissions apply: as root in a child process
 // that has given up its rights.
 std::vector<fs::path> collectWithoutRoot(const std::vector<fs::path>& locations) {
