@@ -1,6 +1,9 @@
 #include "audio_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "name_order.h"
@@ -102,6 +105,19 @@ std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations) 
     }
   }
   return files;
+}
+
+std::error_code locationError(const fs::path& location) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(location, ec);
+  if (ec) return ec;
+  if (fs::is_directory(status)) {
+    fs::directory_iterator listing(location, ec);
+    return ec;
+  }
+  // Asked, not opened: opening a device or a FIFO can block or act on it.
+  if (::access(location.c_str(), R_OK) != 0) return {errno, std::generic_category()};
+  return {};
 }
 
 }  // namespace korvalt

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace korvalt {
@@ -23,5 +24,10 @@ bool hasSupportedExtension(const std::filesystem::path& path);
 // subfolders and without following links inside it. What does not exist or
 // cannot be read is left out silently. Duplicates stay.
 std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& locations);
+
+// Why location cannot be used as a batch's location: it does not exist (a
+// dangling link included), or it cannot be read (a folder that cannot be
+// listed, a file without read permission). An empty code when it can.
+std::error_code locationError(const std::filesystem::path& location);
 
 }  // namespace korvalt

@@ -14,11 +14,16 @@ namespace korvalt {
 // removes its temporary file and convertAndReport lets it pass.
 struct ConversionCancelled {};
 
+// text with each control character (C0, DEL, the C1 code points and the bytes
+// 0x80-0x9F outside a UTF-8 sequence) shown as '?', so that a file name can
+// neither split a line nor send a sequence to a terminal.
+std::string printableText(const std::string& text);
+
 // "name => output  [summary]", then per warning a line feed, three blanks,
 // the warning sign and the text.
 std::string successLine(const std::string& sourceName, const ConversionResult& result);
 
-// "✗ name: message".
+// "✗ name: message". Names and texts in both lines pass printableText.
 std::string failureLine(const std::string& sourceName, std::exception_ptr error);
 
 // One file's outcome: its report line and whether an output was written.

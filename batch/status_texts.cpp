@@ -1,5 +1,6 @@
 #include "status_texts.h"
 
+#include "report_line.h"
 #include "texts.h"
 
 namespace korvalt {
@@ -7,7 +8,7 @@ namespace korvalt {
 std::string noFilesNotice() { return tr("No WAV or AIFF files found."); }
 
 std::string convertingStatus(const std::string& name) {
-  return formatText(tr("Converting %@ …"), {name});
+  return formatText(tr("Converting %@ …"), {printableText(name)});
 }
 
 std::string doneStatus(std::int64_t finished) {

@@ -21,6 +21,8 @@ void installCancelHandlers() {
   action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal: stop the same way, so the output in progress is removed.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool cancelRequested() { return cancelFlag != 0; }

@@ -1,12 +1,12 @@
 #pragma once
-// SIGINT and SIGTERM ask the running batch to stop; a second one ends the
+// SIGINT, SIGTERM and SIGHUP ask the running batch to stop; a second one ends the
 // program at once.
 
 namespace korvalt::cli {
 
 void installCancelHandlers();
 
-// True once SIGINT or SIGTERM has arrived.
+// True once SIGINT, SIGTERM or SIGHUP has arrived.
 bool cancelRequested();
 
 }  // namespace korvalt::cli

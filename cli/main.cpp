@@ -52,17 +52,31 @@ std::vector<std::filesystem::path> absolutePaths(const std::vector<std::filesyst
   return result;
 }
 
+// Names each given path that cannot be used, with the reason; true when
+// there was one.
+bool reportUnusablePaths(const std::vector<std::filesystem::path>& paths) {
+  bool any = false;
+  for (const auto& path : paths) {
+    if (const std::error_code error = locationError(path)) {
+      printError(printableText(path.string()) + ": " + error.message());
+      any = true;
+    }
+  }
+  return any;
+}
+
 int convertAll(const cli::Options& options) {
+  const bool badPath = reportUnusablePaths(options.paths);
   const auto files = collectAudioFiles(absolutePaths(options.paths));
   if (files.empty()) {
     if (!printLine(noFilesNotice())) return kSomeFailed;
-    return kUsageOrNothing;
+    return badPath ? kSomeFailed : kUsageOrNothing;
   }
 
   cli::ProgressBar bar(stderr);
   const auto total = static_cast<double>(files.size());
   std::int64_t finished = 0;
-  bool anyFailed = false;
+  bool anyFailed = badPath;
   for (const auto& file : files) {
     if (cli::cancelRequested()) {
       bar.clear();

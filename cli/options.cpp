@@ -51,7 +51,7 @@ std::string usageText() {
   text += "\n";
   text += tr("  --version     show the version and exit");
   text += "\n\n";
-  text += tr("Exit status: 0 when every file was converted, 1 when a file failed, 2 for a usage error or when no file was found, 130 when interrupted.");
+  text += tr("Exit status: 0 when every file was converted, 1 when a file failed or a path could not be used, 2 for a usage error or when no file was found, 130 when interrupted.");
   text += "\n";
   return text;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report_line.h"
+
 namespace korvalt::cli {
 
 namespace {
@@ -14,16 +16,6 @@ constexpr std::size_t kBarCells = 30;
 constexpr std::size_t kFallbackWidth = 80;
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// A file name may hold escape sequences; they must not reach the terminal.
-std::string printable(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return out;
-}
 
 // The longest prefix of at most columns code points.
 std::string firstColumns(const std::string& text, std::size_t columns) {
@@ -52,7 +44,7 @@ std::string progressLine(const std::string& name, double fraction, std::size_t w
   std::string line = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "] ";
   const std::string number = std::to_string(percent);
   line += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%  ";
-  line += printable(name);
+  line += printableText(name);
   // The last column stays free so the terminal does not wrap.
   return firstColumns(line, width > 1 ? width - 1 : 0);
 }

@@ -272,7 +272,7 @@ TEST_F(KorvaltConvert, NothingToConvert) {
   test::writeFile(dir / "only/AIFF/a.wav", wav);
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {(dir / "empty").string()},
-           {(dir / "notes.txt").string(), (dir / "missing.wav").string()},
+           {(dir / "notes.txt").string()},
            {(dir / "only").string()},
        }) {
     const Outcome run = convert(arguments);
@@ -280,6 +280,53 @@ TEST_F(KorvaltConvert, NothingToConvert) {
     EXPECT_EQ(run.out, kNotice);
     EXPECT_EQ(run.err, "");
   }
+}
+
+// Each path that cannot be used is named on standard error with the reason
+// and makes the exit status 1; the usable ones are still converted.
+TEST_F(KorvaltConvert, UnusablePathsAreNamedAndFailTheRun) {
+  test::writeFile(dir / "a.wav", wav);
+  fs::create_symlink(dir / "gone.wav", dir / "dangling.wav");
+  const std::string missing = (dir / "no/such/file").string();
+  const std::string dangling = (dir / "dangling.wav").string();
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string err;
+    std::string out;
+  } cases[] = {
+      {"beside a good file", {(dir / "a.wav").string(), missing},
+       "korvalt-convert: " + missing + ": No such file or directory\n" + doneLine(1), ""},
+      {"alone", {missing}, "korvalt-convert: " + missing + ": No such file or directory\n", kNotice},
+      {"dangling link", {dangling}, "korvalt-convert: " + dangling + ": No such file or directory\n", kNotice},
+      {"control characters in the path", {(dir / "x\n\x1b[2J").string()},
+       "korvalt-convert: " + (dir / "x??[2J").string() + ": No such file or directory\n", kNotice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = convert(c.arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, c.err);
+    if (!c.out.empty()) {
+      EXPECT_EQ(run.out, c.out);
+    }
+  }
+  EXPECT_EQ(test::readFile(dir / "a.wav"), wav);
+  expectSameAudio(dir / "a.wav", dir / "a.aif");
+}
+
+// A name with a line feed and terminal sequences gives one report line
+// without them.
+TEST_F(KorvaltConvert, HostileNameStaysOnItsLine) {
+  const std::string name = "t\x1b]0;title\x07\nx\xC2\x9B.wav";
+  test::writeFile(dir / name, wav);
+  const Outcome run = convert({(dir / name).string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto printed = lines(run.out);
+  ASSERT_EQ(printed.size(), 1U) << run.out;
+  expectSuccessLine(printed[0], "t?]0;title??x?.wav", "t?]0;title??x?.aif", "16-bit");
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  expectSameAudio(dir / name, dir / "t\x1b]0;title\x07\nx\xC2\x9B.aif");
 }
 
 TEST_F(KorvaltConvert, CommandLineErrorsHelpAndVersion) {
@@ -331,6 +378,9 @@ TEST_F(KorvaltConvert, ProgressBarOnlyOnATerminal) {
 }
 
 TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
+ for (const int number : {SIGTERM, SIGHUP}) {
+  SCOPED_TRACE(number);
+  bool interrupted = false;
   // Large enough that the conversion is still writing when the signal comes;
   // retried with more data if it was not.
   for (std::uint32_t frames = 8U << 20; frames <= 64U << 20; frames *= 2) {
@@ -345,7 +395,7 @@ TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
       if (std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ::kill(child, SIGTERM);
+    ::kill(child, number);
     const Outcome run = finish(child, capture);
     if (run.exitCode == 0 || !run.out.empty()) continue;  // finished before the signal
     EXPECT_EQ(run.exitCode, 130) << run.err;
@@ -355,9 +405,11 @@ TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
       if (entry.is_regular_file()) left.push_back(entry.path().lexically_relative(tree.path()).string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"big.wav"});
-    return;
+    interrupted = true;
+    break;
   }
-  FAIL() << "every conversion finished before the signal reached it";
+  if (!interrupted) ADD_FAILURE() << "every conversion finished before the signal reached it";
+ }
 }
 
 }  // namespace
