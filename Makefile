@@ -1,4 +1,5 @@
-# The commands a user types. Each installs what is missing first.
+# The commands a user types. Each installs what is missing first: `build` and
+# `run` what building and running need, the others also the test tools.
 BUILD ?= build/debug
 RELEASE ?= build/release
 ASAN ?= build/asan
@@ -6,14 +7,21 @@ FUZZDIR ?= build/fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-asan bench fuzz install clean pot
+.PHONY: all deps deps-test build build-tests run test test-asan bench fuzz install clean pot
 
 all: build
 
 deps:
 	@./scripts/install-deps
 
+deps-test:
+	@./scripts/install-deps --test
+
 build: deps
+	cmake --preset debug
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-tests: deps-test
 	cmake --preset debug
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -21,28 +29,28 @@ run: build
 	@if [ -x $(BUILD)/app/korvalt ]; then $(BUILD)/app/korvalt; \
 	else $(BUILD)/cli/korvalt-convert --help; fi
 
-test: build
+test: build-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: deps-test
 	cmake --preset asan
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L unit
 
-bench: deps
+bench: deps-test
 	cmake --preset release
 	cmake --build $(RELEASE) -j $(JOBS)
 	./bench/run $(RELEASE)
 
 # Builds only the fuzz targets and their seeds, then fuzzes each for FUZZ_SECONDS.
-fuzz: deps
+fuzz: deps-test
 	cmake --preset fuzz
 	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzzers
 	./fuzz/run $(FUZZDIR) $(FUZZ_SECONDS)
 
-pot: build
+pot: build-tests
 	cmake --build $(BUILD) --target pot
 
 install: deps

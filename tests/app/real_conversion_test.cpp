@@ -61,6 +61,7 @@ TEST(RealConversion, AFolderIsConvertedAndEachFileReported) {
   EXPECT_EQ(log.count(QLatin1Char('\n')), 2) << log.toStdString();
 
   // A peer reads the output: as many frames as the source had.
+  if (QStringLiteral(SOX_EXECUTABLE).isEmpty()) GTEST_SKIP() << "SoX was not found when the tests were configured";
   QProcess sox;
   sox.start(QStringLiteral(SOX_EXECUTABLE), {QStringLiteral("--i"), QStringLiteral("-s"), toQString(dir / "in" / "loop.aif")});
   ASSERT_TRUE(sox.waitForFinished());
