@@ -24,7 +24,13 @@ bool isFetchableAddress(const QUrl& url) {
 }
 
 bool isOpenableLink(const QUrl& url) {
-  return url.isValid() && !url.host().isEmpty() && (hasScheme(url, "https") || hasScheme(url, "http"));
+  return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() &&
+         (hasScheme(url, "https") || hasScheme(url, "http"));
+}
+
+QUrl openableLink(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  return isOpenableLink(url) ? url : QUrl();
 }
 
 }  // namespace korvalt

@@ -10,7 +10,12 @@ namespace korvalt {
 bool isFetchableAddress(const QUrl& url);
 
 // Links read from the downloaded file open only as web pages: http or https
-// with a host. Any other scheme could start a local program or file.
+// with a host. Any other scheme could start a local program or file; a user
+// name or password in a link is a way to disguise its host.
 bool isOpenableLink(const QUrl& url);
+
+// The link as openLink reads it (trimmed, strictly parsed), or an empty
+// address when it would not be opened.
+QUrl openableLink(const QString& text);
 
 }  // namespace korvalt

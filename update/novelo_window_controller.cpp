@@ -195,8 +195,12 @@ void NoveloWindowController::showResult(const NoveloErgebnis& result, int status
   ergebnis.newWebsiteForProgram = link.toStdU16String();
   ergebnis.newDownloadURL = download.toStdU16String();
 
+  // A button is offered only for a link that openLink would open.
+  const bool linkOpens = !openableLink(link).isEmpty();
+  const bool downloadOpens = !openableLink(download).isEmpty();
+
   const auto offerProductPage = [&] {
-    btnGotoProductWebsite->setEnabled(!link.isEmpty());
+    btnGotoProductWebsite->setEnabled(linkOpens);
     if (!link.isEmpty()) {
       btnGotoProductWebsite->setToolTip(plainToolTip(fillPlaceholders(qtText(trNovelo("Visit %@")), {link})));
     }
@@ -216,11 +220,12 @@ void NoveloWindowController::showResult(const NoveloErgebnis& result, int status
     txtDisplayReleaseNotes->setPlainText(notes);
     btnAskMeLater->setText(qtText(trNovelo("Ask Me Later")));
     offerProductPage();
-    btnDownloadUpdate->setEnabled(!download.isEmpty());
+    btnDownloadUpdate->setEnabled(downloadOpens);
     if (!download.isEmpty()) {
       btnDownloadUpdate->setToolTip(plainToolTip(fillPlaceholders(qtText(trNovelo("Download %@")), {download})));
-      btnDownloadUpdate->setDefault(true);
     }
+    // Return opens the download only when there is one to open.
+    btnDownloadUpdate->setDefault(downloadOpens);
   } else if (statusCode == 200 && ergebnis.warDasEineGueltigeDatei) {
     const QString headline =
         fillPlaceholders(qtText(trNovelo("You are using the latest version %@.")), {strInternalAppVersion});
@@ -356,8 +361,8 @@ void NoveloWindowController::downloadFinished(QNetworkReply* reply, const Downlo
 }
 
 void openLink(const QString& text) {
-  const QUrl url(text.trimmed(), QUrl::StrictMode);
-  if (!isOpenableLink(url)) return;
+  const QUrl url = openableLink(text);
+  if (url.isEmpty()) return;
   QDesktopServices::openUrl(url);
 }
 

@@ -107,7 +107,7 @@ class NoveloWindowController : public QObject {
 };
 
 // Opens a web link with the user's browser; anything but an http or https
-// address does nothing.
+// address without a user name or password does nothing.
 void openLink(const QString& text);
 
 }  // namespace korvalt

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkInterface>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -94,6 +95,32 @@ TEST(UpdateRequest, ShowsWhatTheServerAnswers) {
     EXPECT_TRUE(head.startsWith("GET /resources/downloadversion.txt HTTP/1.1\r\n")) << head.toStdString();
     EXPECT_FALSE(head.toLower().contains("content-length")) << head.toStdString();
     EXPECT_TRUE(head.toLower().contains("cache-control: no-cache")) << head.toStdString();
+  }
+}
+
+TEST(UpdateRequest, LinksThatWouldNotOpenLeaveTheirButtonsDisabled) {
+  const std::u16string links[][2] = {
+      {u"javascript:alert(1)", u"https://user:pw@www.korvalt.example/korvalt"},
+      {u"file:///usr/bin/xterm", u"smb://host/share/korvalt"},
+      {u"data:text/html,hello", u"https://www.korvalt.example/a b"},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(QString::fromStdU16String(link[0]).toStdString());
+    TestHttpServer server;
+    server.answer(QStringLiteral("/v"), {200, test::publishedFile(u"$APP$:Korvalt $VERMAC$:2.0$ $URLMAC$:" + link[0] +
+                                                                   u"$ $URLINFO$:" + link[1] + u"$\n")});
+    test::LinkRecorder opened;
+    auto controller = makeController();
+    QSignalSpy shown(controller.get(), &NoveloWindowController::resultShown);
+    check(*controller, server.url(QStringLiteral("/v")));
+    ASSERT_TRUE(shown.wait(kPatience));
+    EXPECT_EQ(controller->lblInfoBoldLine->text(), kNewer);
+    // The window still shows what the file says.
+    EXPECT_TRUE(controller->txtDisplayReleaseNotes->toPlainText().contains(QString::fromStdU16String(link[0])));
+    EXPECT_FALSE(controller->btnDownloadUpdate->isEnabled());
+    EXPECT_FALSE(controller->btnGotoProductWebsite->isEnabled());
+    QTest::keyClick(controller->window(), Qt::Key_Return);
+    EXPECT_TRUE(opened.opened.isEmpty());
   }
 }
 

@@ -189,12 +189,69 @@ TEST(UpdateWindow, OpensOnlyWebLinks) {
       {QStringLiteral("https://"), QString()},
       {QStringLiteral("https://www.korvalt.example/a b"), QString()},  // not a valid address
       {QStringLiteral("www.korvalt.example"), QString()},
+      {QStringLiteral("https://user:pw@www.korvalt.example/k.dmg"), QString()},
+      {QStringLiteral("https://maker@www.korvalt.example/k.dmg"), QString()},
+      {QStringLiteral("https://:@www.korvalt.example/k.dmg"), QString()},
       {QString(), QString()},
   };
   for (const Case& c : cases) {
     test::LinkRecorder links;
     openLink(c.link);
     EXPECT_EQ(links.opened, c.opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(c.opened)}) << c.link.toStdString();
+  }
+}
+
+// The links a version file may carry that openLink refuses.
+const char* const kRefusedLinks[] = {
+    "javascript:alert(1)",
+    "file:///usr/bin/xterm",
+    "data:text/html,<script>alert(1)</script>",
+    "smb://host/share/installer.exe",
+    "ftp://www.korvalt.example/k.dmg",
+    "https://",
+    "https://www.korvalt.example/a b",
+    "https://user:pw@www.korvalt.example/k.dmg",
+    "https://maker@www.korvalt.example/k.dmg",
+};
+
+TEST(UpdateWindow, OffersALinkButtonOnlyForALinkThatOpens) {
+  const std::u16string good = u"https://www.korvalt.example/k";
+  for (const char* refused : kRefusedLinks) {
+    SCOPED_TRACE(refused);
+    const std::u16string bad = QString::fromUtf8(refused).toStdU16String();
+    struct Case {
+      const char* name;
+      NoveloErgebnis result;
+      bool siteOpens, downloadOpens;
+    };
+    const Case cases[] = {
+        {"newer version, refused download", {true, true, u"2.0", u"", bad, good}, true, false},
+        {"newer version, refused page", {true, true, u"2.0", u"", good, bad}, false, true},
+        {"newer version, both refused", {true, true, u"2.0", u"", bad, bad}, false, false},
+        {"up to date, refused page", {false, true, u"", u"", u"", bad}, false, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      test::LinkRecorder links;
+      auto controller = startedController();
+      controller->showLoadingState();
+      controller->showResult(c.result, 200);
+      EXPECT_EQ(controller->btnGotoProductWebsite->isEnabled(), c.siteOpens);
+      EXPECT_EQ(controller->btnDownloadUpdate->isEnabled(), c.downloadOpens);
+      // Return opens a download only when there is one to open.
+      EXPECT_EQ(controller->btnDownloadUpdate->isDefault(), c.downloadOpens);
+      controller->btnGotoProductWebsite->click();
+      controller->btnDownloadUpdate->click();
+      QTest::keyClick(controller->window(), Qt::Key_Return);
+      // Each offered button opened the good link once, Return the download once more.
+      const QUrl goodUrl(QString::fromStdU16String(good));
+      QList<QUrl> expected;
+      if (c.siteOpens) expected << goodUrl;
+      if (c.downloadOpens) expected << goodUrl << goodUrl;
+      EXPECT_EQ(links.opened, expected);
+      // With no download to open, Return does nothing in the newer-version state and closes otherwise.
+      EXPECT_EQ(controller->window()->isVisible(), c.result.neueVersionVorhanden);
+    }
   }
 }
 
