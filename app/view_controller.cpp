@@ -142,25 +142,31 @@ std::vector<std::filesystem::path> ViewController::collectAudioFiles(
   return korvalt::collectAudioFiles(urls);
 }
 
+OutputChoices ViewController::outputChoices() const {
+  OutputChoices choices;
+  choices.useSubfolder = m_subfolderCheckbox->isChecked();
+  choices.overwrite = m_overwriteCheckbox->isChecked();
+  return choices;
+}
+
 void ViewController::processURLs(const std::vector<std::filesystem::path>& urls) {
   auto files = collectAudioFiles(urls);
   if (files.empty()) {
     appendLog(fromUtf8(noFilesNotice()));
     return;
   }
-  const bool useSubfolder = m_subfolderCheckbox->isChecked();
-  const bool overwrite = m_overwriteCheckbox->isChecked();
+  const OutputChoices choices = outputChoices();
 
   m_totalFiles += static_cast<std::int64_t>(files.size());
   if (m_totalFiles >= 1) {
     setProgressValue(static_cast<double>(m_finishedFiles) / static_cast<double>(m_totalFiles));
   }
 
-  m_workQueue.async([this, files = std::move(files), useSubfolder, overwrite] {
+  m_workQueue.async([this, files = std::move(files), choices] {
     for (const auto& file : files) {
       if (m_workQueue.isShuttingDown()) return;
       try {
-        convertFile(file, useSubfolder, overwrite);
+        convertFile(file, choices);
       } catch (const ConversionCancelled&) {
         return;
       }
@@ -168,13 +174,13 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& urls)
   });
 }
 
-void ViewController::convertFile(const std::filesystem::path& url, bool useSubfolder, bool overwrite) {
+void ViewController::convertFile(const std::filesystem::path& url, const OutputChoices& choices) {
   const std::string name = url.filename().string();
   const QString status = fromUtf8(convertingStatus(name));
   QMetaObject::invokeMethod(this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
 
   const QString line =
-      fromUtf8(m_convert(url, useSubfolder, overwrite, [this](double fraction) { reportProgress(fraction); }));
+      fromUtf8(m_convert(url, choices, [this](double fraction) { reportProgress(fraction); }));
 
   QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
 }

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "drop_view_delegate.h"
-#include "wav_to_aiff.h"
+#include "conversion_types.h"
+#include "output_location.h"
 #include "work_queue.h"
 
 class QCheckBox;
@@ -32,8 +33,8 @@ class ViewController : public QWidget, public DropViewDelegate {
  public:
   // Converts one file and returns its report line; must let
   // ConversionCancelled thrown by the progress callback pass.
-  using ConvertFunction = std::function<std::string(const std::filesystem::path& source, bool useSubfolder,
-                                                    bool overwrite, const ProgressCallback& progress)>;
+  using ConvertFunction = std::function<std::string(const std::filesystem::path& source, const OutputChoices& choices,
+                                                    const ProgressCallback& progress)>;
 
   // Builds the window's controls and loads the view: settings into the check
   // boxes, "Ready.", registration with appDelegate and its pending files.
@@ -53,6 +54,9 @@ class ViewController : public QWidget, public DropViewDelegate {
 
   // The progress bar's value from 0.0 to 1.0.
   double progressValue() const;
+
+  // The output choices the check boxes show now.
+  OutputChoices outputChoices() const;
 
   // Starts one batch with the audio files found among urls.
   void processURLs(const std::vector<std::filesystem::path>& urls) override;
@@ -74,7 +78,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   void viewDidLoad();
 
   // On workQueue.
-  void convertFile(const std::filesystem::path& url, bool useSubfolder, bool overwrite);
+  void convertFile(const std::filesystem::path& url, const OutputChoices& choices);
   void reportProgress(double fraction);
 
   void fileFinished(const QString& line);

@@ -1,5 +1,6 @@
 #include "report_line.h"
 
+#include "conversion_error.h"
 #include "conversion_job.h"
 
 namespace korvalt {
@@ -71,11 +72,11 @@ std::string failureLine(const std::string& sourceName, std::exception_ptr error)
   return std::string(kBallotX) + " " + printableText(sourceName) + ": " + printableText(errorMessage(error));
 }
 
-FileReport convertAndReportFile(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ProgressCallback& progress) {
   const std::string name = source.filename().string();
   try {
-    return {successLine(name, runConversion(source, useSubfolder, overwrite, progress)), true};
+    return {successLine(name, runConversion(source, choices, progress)), true};
   } catch (const ConversionCancelled&) {
     throw;
   } catch (...) {
@@ -83,9 +84,9 @@ FileReport convertAndReportFile(const std::filesystem::path& source, bool useSub
   }
 }
 
-std::string convertAndReport(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+std::string convertAndReport(const std::filesystem::path& source, const OutputChoices& choices,
                              const ProgressCallback& progress) {
-  return convertAndReportFile(source, useSubfolder, overwrite, progress).line;
+  return convertAndReportFile(source, choices, progress).line;
 }
 
 }  // namespace korvalt

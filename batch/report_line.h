@@ -5,14 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "conversion_error.h"
-#include "wav_to_aiff.h"
+#include "conversion_types.h"
+#include "output_location.h"
 
 namespace korvalt {
-
-// Thrown by a progress callback to stop the running conversion; the writer
-// removes its temporary file and convertAndReport lets it pass.
-struct ConversionCancelled {};
 
 // text with each control character (C0, DEL, the C1 code points and the bytes
 // 0x80-0x9F outside a UTF-8 sequence) shown as '?', so that a file name can
@@ -34,12 +30,12 @@ struct FileReport {
 
 // Converts source and reports the outcome. Every failure becomes a failure
 // line, except ConversionCancelled, which propagates.
-FileReport convertAndReportFile(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ProgressCallback& progress);
 
 // Converts source and returns its success or failure line. Every failure
 // becomes a failure line, except ConversionCancelled, which propagates.
-std::string convertAndReport(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+std::string convertAndReport(const std::filesystem::path& source, const OutputChoices& choices,
                              const ProgressCallback& progress);
 
 }  // namespace korvalt

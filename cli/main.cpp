@@ -15,6 +15,7 @@
 
 #include "audio_files.h"
 #include "cancel_signal.h"
+#include "conversion_error.h"
 #include "options.h"
 #include "progress_bar.h"
 #include "report_line.h"
@@ -87,7 +88,7 @@ int convertAll(const cli::Options& options) {
     bar.show(name, done / total);
     FileReport report;
     try {
-      report = convertAndReportFile(file, options.useSubfolder, options.overwrite, [&](double fraction) {
+      report = convertAndReportFile(file, options.output, [&](double fraction) {
         if (cli::cancelRequested()) throw ConversionCancelled{};
         bar.show(name, (done + fraction) / total);
       });

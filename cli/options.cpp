@@ -13,9 +13,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--subfolder") {
-      options.useSubfolder = true;
+      options.output.useSubfolder = true;
     } else if (argument == "--overwrite") {
-      options.overwrite = true;
+      options.output.overwrite = true;
     } else if (argument == "--help" || argument == "-h") {
       options.action = Options::Action::help;
       return options;

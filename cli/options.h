@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "output_location.h"
+
 namespace korvalt::cli {
 
 struct Options {
   enum class Action { convert, help, version, usageError };
   Action action = Action::convert;
-  bool useSubfolder = false;
-  bool overwrite = false;
+  OutputChoices output;                      // --subfolder, --overwrite
   std::vector<std::filesystem::path> paths;  // as given, in order
   std::string error;                         // why the command line is wrong
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aiff_format.h"
+#include "conversion_error.h"
 #include "aiff_to_wav_mapping.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "wav_to_aiff.h"
+#include "conversion_types.h"
 
 namespace korvalt {
 

@@ -1,10 +1,8 @@
 #pragma once
-// Why a conversion produced no usable output, and what a finished one produced.
+// Why a conversion produced no usable output.
 
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace korvalt {
 
@@ -44,12 +42,6 @@ class ConversionError : public std::exception {
 };
 
 bool operator==(const ConversionError& a, const ConversionError& b);
-
-struct ConversionResult {
-  std::filesystem::path outputURL;    // where the output was written
-  std::string summary;                // one line describing the written file
-  std::vector<std::string> warnings;  // one finished sentence each, in the order met
-};
 
 // The text the log shows for any caught failure: a ConversionError's message,
 // the operating system's own description for a system error, what() otherwise.

@@ -2,14 +2,16 @@
 
 #include "aiff_to_wav.h"
 #include "format_detection.h"
+#include "wav_to_aiff.h"
 
 namespace korvalt {
 
-ConversionResult runConversion(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
                                const ProgressCallback& progress) {
-  const bool isAiff = detectFormat(source);
-  const auto output = outputLocation(source, isAiff, useSubfolder, overwrite);
-  return isAiff ? convertAiffToWav(source, output, progress) : convertWavToAiff(source, output, progress);
+  const Direction direction = detectFormat(source);
+  const auto output = outputLocation(source, direction, choices);
+  return direction == Direction::aiffToWav ? convertAiffToWav(source, output, progress)
+                                           : convertWavToAiff(source, output, progress);
 }
 
 }  // namespace korvalt

@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
-#include "wav_to_aiff.h"
+#include "conversion_types.h"
+#include "output_location.h"
 
 namespace korvalt {
 
 // Converts one file by its content to the other format at the location the
-// two choices give. Errors pass through unchanged.
-ConversionResult runConversion(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+// choices give. Errors pass through unchanged.
+ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
                                const ProgressCallback& progress);
 
 }  // namespace korvalt

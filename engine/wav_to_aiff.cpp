@@ -7,6 +7,7 @@
 
 #include "aiff_chunk_writer.h"
 #include "aiff_format.h"
+#include "conversion_error.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"
 #include "output_file.h"

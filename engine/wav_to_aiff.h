@@ -1,14 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 
-#include "conversion_error.h"
+#include "conversion_types.h"
 
 namespace korvalt {
-
-// Told the written fraction (0.0 to 1.0) of the current file's sample data.
-using ProgressCallback = std::function<void(double)>;
 
 // Converts a WAV file into a plain AIFF file at exactly output.
 ConversionResult convertWavToAiff(const std::filesystem::path& source, const std::filesystem::path& output,

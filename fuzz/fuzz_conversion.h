@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "conversion_error.h"
+#include "conversion_types.h"
 #include "fuzz_check.h"
 #include "mapped_file.h"
 

@@ -66,8 +66,8 @@ class FakeConverter {
   ~FakeConverter() { releaseAll(); }
 
   ViewController::ConvertFunction function() {
-    return [this](const std::filesystem::path& source, bool useSubfolder, bool overwrite,
-                  const ProgressCallback& progress) { return convert(source, useSubfolder, overwrite, progress); };
+    return [this](const std::filesystem::path& source, const OutputChoices& choices,
+                  const ProgressCallback& progress) { return convert(source, choices, progress); };
   }
 
   void hold(const std::string& name) {
@@ -98,12 +98,12 @@ class FakeConverter {
   }
 
  private:
-  std::string convert(const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+  std::string convert(const std::filesystem::path& source, const OutputChoices& choices,
                       const ProgressCallback& progress) {
     const std::string name = source.filename().string();
     {
       std::unique_lock lock(mutex_);
-      calls_.push_back({name, useSubfolder, overwrite, QThread::currentThread()->objectName(),
+      calls_.push_back({name, choices.useSubfolder, choices.overwrite, QThread::currentThread()->objectName(),
                         QThread::currentThread() == QCoreApplication::instance()->thread()});
     }
     // Like a writer between pieces: reports progress while it waits, which

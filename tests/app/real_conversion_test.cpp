@@ -81,9 +81,9 @@ TEST(RealConversion, StoppingInTheMiddleOfAFileLeavesTheFolderAsItWas) {
 
     // Holds the file at its first progress report, where a writer stands
     // between two pieces, until reporting throws because of the stop.
-    auto convert = [](const std::filesystem::path& source, bool useSubfolder, bool overwrite,
+    auto convert = [](const std::filesystem::path& source, const OutputChoices& choices,
                       const ProgressCallback& progress) {
-      return convertAndReport(source, useSubfolder, overwrite, [&](double fraction) {
+      return convertAndReport(source, choices, [&](double fraction) {
         for (;;) {
           progress(fraction);
           QThread::msleep(1);

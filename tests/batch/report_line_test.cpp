@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "chunk_builder.h"
+#include "conversion_error.h"
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -101,15 +102,15 @@ TEST(ConvertAndReport, OutcomeBecomesTheLine) {
   test::TempDir dir;
   test::writeFile(dir / "good.wav", monoWav(100));
   test::writeFile(dir / "text.wav", std::string("not audio at all"));
-  EXPECT_EQ(convertAndReport(dir / "good.wav", false, false, nullptr), "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
-  EXPECT_EQ(convertAndReport(dir / "good.wav", true, false, nullptr),
+  EXPECT_EQ(convertAndReport(dir / "good.wav", {}, nullptr), "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_EQ(convertAndReport(dir / "good.wav", {.useSubfolder = true}, nullptr),
             "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
   EXPECT_TRUE(fs::exists(dir / "AIFF" / "good.aif"));
 
-  const auto failed = convertAndReportFile(dir / "missing.wav", false, false, nullptr);
+  const auto failed = convertAndReportFile(dir / "missing.wav", {}, nullptr);
   EXPECT_FALSE(failed.converted);
   EXPECT_EQ(failed.line, kCross + " missing.wav: " + std::generic_category().message(ENOENT));
-  const auto rejected = convertAndReportFile(dir / "text.wav", false, false, nullptr);
+  const auto rejected = convertAndReportFile(dir / "text.wav", {}, nullptr);
   EXPECT_FALSE(rejected.converted);
   EXPECT_EQ(rejected.line.rfind(kCross + " text.wav: ", 0), 0U) << rejected.line;
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"AIFF", "AIFF/good.aif", "good.aif", "good.wav", "text.wav"}));
@@ -120,7 +121,7 @@ TEST(ConvertAndReport, CancellingProgressPropagatesAndLeavesNothing) {
   // Several pieces of sample data, so progress is called before the end.
   test::writeFile(dir / "long.wav", monoWav(3 * 1024 * 1024));
   int calls = 0;
-  EXPECT_THROW(convertAndReport(dir / "long.wav", true, false,
+  EXPECT_THROW(convertAndReport(dir / "long.wav", {.useSubfolder = true},
                                 [&](double) {
                                   ++calls;
                                   throw ConversionCancelled{};
@@ -130,7 +131,7 @@ TEST(ConvertAndReport, CancellingProgressPropagatesAndLeavesNothing) {
   for (const auto& name : namesIn(dir.path())) EXPECT_TRUE(name == "long.wav" || name == "AIFF") << name;
 
   // Any other exception from the callback is a failure of this file.
-  const auto line = convertAndReport(dir / "long.wav", false, false, [](double) { throw std::runtime_error("stop"); });
+  const auto line = convertAndReport(dir / "long.wav", {}, [](double) { throw std::runtime_error("stop"); });
   EXPECT_EQ(line, kCross + " long.wav: stop");
 }
 

@@ -32,8 +32,8 @@ TEST(ParseArguments, CommandLines) {
     const auto options = parseArguments(c.arguments);
     const auto shown = ::testing::PrintToString(c.arguments);
     EXPECT_EQ(options.action, c.action) << shown;
-    EXPECT_EQ(options.useSubfolder, c.useSubfolder) << shown;
-    EXPECT_EQ(options.overwrite, c.overwrite) << shown;
+    EXPECT_EQ(options.output.useSubfolder, c.useSubfolder) << shown;
+    EXPECT_EQ(options.output.overwrite, c.overwrite) << shown;
     EXPECT_EQ(std::vector<std::string>(options.paths.begin(), options.paths.end()), c.paths) << shown;
     EXPECT_EQ(options.error.empty(), c.action != Action::usageError) << shown;
   }

@@ -1,4 +1,5 @@
 #include "conversion_error.h"
+#include "conversion_types.h"
 
 #include <gtest/gtest.h>
 

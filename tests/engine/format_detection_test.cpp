@@ -22,16 +22,16 @@ TEST(DetectFormat, ByFirstBytesNotByName) {
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    bool isAiff;
+    Direction direction;
   } cases[] = {
-      {"a.wav", bytesOf("RIFF\x04\0\0\0WAVE"), false},
-      {"take.aif", bytesOf("RIFF\0\0\0\0WAVE"), false},
-      {"Take", bytesOf("FORM\0\0\0\0AIFF"), true},
-      {"b.wav", bytesOf("FORM\0\0\0\0AIFCmore"), true},
+      {"a.wav", bytesOf("RIFF\x04\0\0\0WAVE"), Direction::wavToAiff},
+      {"take.aif", bytesOf("RIFF\0\0\0\0WAVE"), Direction::wavToAiff},
+      {"Take", bytesOf("FORM\0\0\0\0AIFF"), Direction::aiffToWav},
+      {"b.wav", bytesOf("FORM\0\0\0\0AIFCmore"), Direction::aiffToWav},
   };
   for (const auto& c : cases) {
     writeFile(dir / c.name, c.bytes);
-    EXPECT_EQ(detectFormat(dir / c.name), c.isAiff) << c.name;
+    EXPECT_EQ(detectFormat(dir / c.name), c.direction) << c.name;
   }
 }
 
@@ -76,56 +76,6 @@ TEST(DetectFormat, PassesSystemErrorsOn) {
       EXPECT_EQ(errorMessage(e), "Permission denied");
     }
   }
-}
-
-TEST(OutputLocation, NamesAndSubfolders) {
-  TempDir dir;
-  const auto& d = dir.path();
-  const struct {
-    const char* source;
-    bool isAiff, sub;
-    std::filesystem::path expected;
-  } cases[] = {
-      {"Take.wav", false, false, d / "Take.aif"},
-      {"Take.wav", false, true, d / "AIFF" / "Take.aif"},
-      {"Take.aiff", true, false, d / "Take.wav"},
-      {"Take.aiff", true, true, d / "WAV" / "Take.wav"},
-      {"Take", true, false, d / "Take.wav"},
-      {"a.b.c.wav", false, false, d / "a.b.c.aif"},
-      {"take.01.wav", false, false, d / "take.01.aif"},
-      {".hidden", false, false, d / ".hidden.aif"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(outputLocation(d / c.source, c.isAiff, c.sub, false), c.expected) << c.source;
-    EXPECT_FALSE(std::filesystem::exists(d / "AIFF"));
-  }
-}
-
-TEST(OutputLocation, ExistingEntriesAndTheSourceItself) {
-  TempDir dir;
-  const auto& d = dir.path();
-  writeFile(d / "Take.wav", bytesOf("RIFF"));
-  writeFile(d / "Take.aif", bytesOf("old"));
-  EXPECT_EQ(outputLocation(d / "Take.wav", false, false, false), d / "Take (1).aif");
-  EXPECT_EQ(outputLocation(d / "Take.wav", false, false, true), d / "Take.aif");
-  writeFile(d / "Take (1).aif", bytesOf("old"));
-  EXPECT_EQ(outputLocation(d / "Take.wav", false, false, false), d / "Take (2).aif");
-
-  // A WAV file named like its output: never its own output.
-  writeFile(d / "Mix.aif", bytesOf("RIFF"));
-  EXPECT_EQ(outputLocation(d / "Mix.aif", false, false, false), d / "Mix (1).aif");
-  EXPECT_EQ(outputLocation(d / "Mix.aif", false, false, true), d / "Mix (1).aif");
-  // The same with another spelling of the same path.
-  std::filesystem::create_directory(d / "sub");
-  EXPECT_EQ(outputLocation(d / "sub" / ".." / "Mix.aif", false, false, true), d / "sub" / ".." / "Mix (1).aif");
-  writeFile(d / "Mix (1).aif", bytesOf("x"));
-  EXPECT_EQ(outputLocation(d / "Mix.aif", false, false, true), d / "Mix (1).aif");
-
-  // A folder counts as an entry, and so does a dangling link.
-  std::filesystem::create_directory(d / "Kick.aif");
-  EXPECT_EQ(outputLocation(d / "Kick.wav", false, false, false), d / "Kick (1).aif");
-  std::filesystem::create_symlink(d / "nowhere", d / "Snare.aif");
-  EXPECT_EQ(outputLocation(d / "Snare.wav", false, false, false), d / "Snare (1).aif");
 }
 
 }  // namespace

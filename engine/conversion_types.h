@@ -1,0 +1,31 @@
+#pragma once
+// The types every conversion shares: its direction, its progress report, how
+// it is cancelled and what it produced.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvalt {
+
+// Which way a file is converted, decided by its content.
+enum class Direction {
+  wavToAiff,  // a "RIFF" source
+  aiffToWav,  // a "FORM" source
+};
+
+// Told the written fraction (0.0 to 1.0) of the current file's sample data.
+using ProgressCallback = std::function<void(double)>;
+
+// Thrown by a progress callback to stop the running conversion; the writer
+// removes its temporary file and the batch lets it pass.
+struct ConversionCancelled {};
+
+struct ConversionResult {
+  std::filesystem::path outputURL;    // where the output was written
+  std::string summary;                // one line describing the written file
+  std::vector<std::string> warnings;  // one finished sentence each, in the order met
+};
+
+}  // namespace korvalt

@@ -1,0 +1,32 @@
+#pragma once
+// Where a conversion writes its output.
+
+#include <filesystem>
+
+#include "conversion_types.h"
+
+namespace korvalt {
+
+// The user's choices about the output files of a batch. A plain aggregate:
+// new choices are added as fields whose default keeps today's behaviour.
+struct OutputChoices {
+  bool useSubfolder = false;  // into the "AIFF"/"WAV" subfolder beside the source
+  bool overwrite = false;     // replace an existing output instead of taking a numbered name
+};
+
+// The output file: next to the source or in its "AIFF"/"WAV" subfolder, named
+// after the source with the other format's extension; with overwrite off the
+// first free name of base.ext, base (1).ext, …; the source itself is never the
+// output. Creates nothing and never fails.
+std::filesystem::path outputLocation(const std::filesystem::path& source, Direction direction,
+                                     const OutputChoices& choices);
+
+// Lexically normalized absolute path, so two spellings of one place compare
+// equal as text.
+std::filesystem::path standardizedPath(const std::filesystem::path& path);
+
+// True when any entry (file, folder, link, even a dangling one) is at path;
+// false when that cannot be found out.
+bool entryExists(const std::filesystem::path& path);
+
+}  // namespace korvalt
