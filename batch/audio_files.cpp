@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "name_order.h"
+#include "format_detection.h"
 
 namespace korvalt {
 
@@ -92,18 +93,28 @@ bool hasSupportedExtension(const fs::path& path) {
   return contains(supportedExtensions(), lowerExtension(path.filename().string()));
 }
 
-std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations) {
-  std::vector<fs::path> files;
+std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locations, NamedFiles named) {
+  std::vector<CollectedFile> files;
+  std::vector<fs::path> found;
   for (const auto& location : locations) {
     std::error_code ec;
     const fs::file_status status = fs::status(location, ec);
     if (ec || !fs::exists(status)) continue;
     if (fs::is_directory(status)) {
-      walkFolder(location, files);
-    } else if (hasSupportedExtension(location)) {
-      files.push_back(location);
+      found.clear();
+      walkFolder(location, found);
+      for (auto& file : found) files.push_back({std::move(file), location});
+    } else if (hasSupportedExtension(location) ||
+               (named == NamedFiles::byContent && fs::is_regular_file(status) && hasAudioSignature(location))) {
+      files.push_back({location, {}});
     }
   }
+  return files;
+}
+
+std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations) {
+  std::vector<fs::path> files;
+  for (auto& file : collectBatchFiles(locations, NamedFiles::byExtension)) files.push_back(std::move(file.source));
   return files;
 }
 

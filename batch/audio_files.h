@@ -30,4 +30,20 @@ std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::file
 // listed, a file without read permission). An empty code when it can.
 std::error_code locationError(const std::filesystem::path& location);
 
+// One file of a batch and the folder location it was found in; root is empty
+// for a file that was itself one of the locations.
+struct CollectedFile {
+  std::filesystem::path source;
+  std::filesystem::path root;
+  bool operator==(const CollectedFile&) const = default;
+};
+
+// How a file that is itself one of the locations is recognised: by its
+// extension as inside folders, or also by its first bytes, so that a WAV
+// file called take.raw is taken when it is named.
+enum class NamedFiles { byExtension, byContent };
+
+// The files collectAudioFiles finds, in the same order, each with its root.
+std::vector<CollectedFile> collectBatchFiles(const std::vector<std::filesystem::path>& locations, NamedFiles named);
+
 }  // namespace korvalt

@@ -1,4 +1,4 @@
-// korvalt-convert [--subfolder] [--overwrite] PATH...
+// korvalt-convert [OPTION]... PATH...
 // Standard output carries only the report lines (or the no-files notice);
 // progress and the closing line go to standard error.
 
@@ -68,17 +68,17 @@ bool reportUnusablePaths(const std::vector<std::filesystem::path>& paths) {
 
 int convertAll(const cli::Options& options) {
   const bool badPath = reportUnusablePaths(options.paths);
-  const auto files = collectAudioFiles(absolutePaths(options.paths));
+  const auto files = collectBatchFiles(absolutePaths(options.paths), NamedFiles::byContent);
   if (files.empty()) {
     if (!printLine(noFilesNotice())) return kSomeFailed;
     return badPath ? kSomeFailed : kUsageOrNothing;
   }
 
-  cli::ProgressBar bar(stderr);
+  cli::ProgressBar bar(stderr, !options.quiet);
   const auto total = static_cast<double>(files.size());
   std::int64_t finished = 0;
   bool anyFailed = badPath;
-  for (const auto& file : files) {
+  for (const auto& [file, root] : files) {
     if (cli::cancelRequested()) {
       bar.clear();
       return kInterrupted;
@@ -105,7 +105,7 @@ int convertAll(const cli::Options& options) {
     }
   }
   bar.clear();
-  std::fprintf(stderr, "%s\n", doneStatus(finished).c_str());
+  if (!options.quiet) std::fprintf(stderr, "%s\n", doneStatus(finished).c_str());
   return anyFailed ? kSomeFailed : kAllConverted;
 }
 

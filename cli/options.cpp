@@ -1,37 +1,123 @@
 #include "options.h"
 
+#include <getopt.h>
+
+#include <cstring>
+#include <iterator>
+
 #include "texts.h"
 
 namespace korvalt::cli {
 
+namespace {
+
+// Values of the options without a short form, above every character.
+enum LongOnly : int {
+  kSubfolder = 256,
+  kOverwrite,
+  kVersion,
+};
+
+const option kLongOptions[] = {
+    {"subfolder", no_argument, nullptr, kSubfolder},
+    {"overwrite", no_argument, nullptr, kOverwrite},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" first: paths come back in place as option 1, so options and paths may
+// mix without being reordered; ":" next: a missing value is told apart.
+constexpr const char* kShortOptions = "-:hq";
+
+// An option's name in quotes, one of the possibilities of an ambiguous one.
+std::string quoted(const std::string& text) { return formatText(tr("'%@'"), {text}); }
+
+// The long option spelled (or abbreviated) by "--name" or "--name=value".
+std::vector<const option*> matchingOptions(const std::string& argument) {
+  const std::string name = argument.substr(2, argument.find('=') - 2);
+  std::vector<const option*> found;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (name == o->name) return {o};
+    if (std::strncmp(o->name, name.c_str(), name.size()) == 0) found.push_back(o);
+  }
+  return found;
+}
+
+// getopt_long's own texts, composed here so that they reach the caller
+// rather than standard error, and translated with the program's texts.
+std::string optionError(int result, const std::string& argument, int faultyOption) {
+  if (argument.rfind("--", 0) == 0) {
+    const auto found = matchingOptions(argument);
+    if (found.empty()) return formatText(tr("unrecognized option '%@'"), {argument});
+    if (found.size() > 1) {
+      std::string text = formatText(tr("option '%@' is ambiguous; possibilities:"), {argument});
+      for (const option* o : found) text += " " + quoted(std::string("--") + o->name);
+      return text;
+    }
+    const std::string name = std::string("--") + found.front()->name;
+    if (result == ':') return formatText(tr("option '%@' requires an argument"), {name});
+    return formatText(tr("option '%@' doesn't allow an argument"), {name});
+  }
+  const std::string letter(1, static_cast<char>(faultyOption));
+  if (result == ':') return formatText(tr("option requires an argument -- '%@'"), {letter});
+  return formatText(tr("invalid option -- '%@'"), {letter});
+}
+
+Options usageError(Options options, std::string error) {
+  options.action = Options::Action::usageError;
+  options.error = std::move(error);
+  return options;
+}
+
+}  // namespace
+
 Options parseArguments(const std::vector<std::string>& arguments) {
+  // getopt_long wants a writable argv of its own, led by a program name.
+  std::vector<std::string> storage{"korvalt-convert"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : storage) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
   Options options;
-  bool optionsEnded = false;
-  for (const auto& argument : arguments) {
-    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-      options.paths.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--subfolder") {
-      options.output.useSubfolder = true;
-    } else if (argument == "--overwrite") {
-      options.output.overwrite = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.action = Options::Action::help;
-      return options;
-    } else if (argument == "--version") {
-      options.action = Options::Action::version;
-      return options;
-    } else {
-      options.action = Options::Action::usageError;
-      options.error = formatText(tr("unknown option '%@'"), {argument});
-      return options;
+  // 0 starts getopt afresh, whatever an earlier call left behind.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    // The argument getopt is about to read; a short option may share it.
+    const int element = optind == 0 ? 1 : optind;
+    const int result = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (result == -1) break;
+    switch (result) {
+      case 1:
+        options.paths.emplace_back(optarg);
+        break;
+      case kSubfolder:
+        options.output.useSubfolder = true;
+        break;
+      case kOverwrite:
+        options.output.overwrite = true;
+        break;
+      case 'q':
+        options.quiet = true;
+        break;
+      case 'h':
+        options.action = Options::Action::help;
+        return options;
+      case kVersion:
+        options.action = Options::Action::version;
+        return options;
+      default:
+        return usageError(std::move(options), optionError(result, storage[static_cast<std::size_t>(element)], optopt));
     }
   }
-  if (options.paths.empty()) {
-    options.action = Options::Action::usageError;
-    options.error = tr("no files or folders given");
-  }
+  // What follows "--" is paths only.
+  for (int i = optind; i < argc; ++i) options.paths.emplace_back(storage[static_cast<std::size_t>(i)]);
+
+  if (options.paths.empty()) return usageError(std::move(options), tr("no files or folders given"));
   return options;
 }
 
@@ -39,13 +125,19 @@ std::string usageText() {
   std::string text;
   text += tr("Usage: korvalt-convert [--subfolder] [--overwrite] PATH...");
   text += "\n";
+  text += tr("  or:  korvalt-convert [OPTION]... PATH...");
+  text += "\n";
   text += tr("Converts WAV files to AIFF and AIFF files to WAV, keeping loops, markers and instrument data.");
   text += "\n";
   text += tr("Folders are searched recursively for .wav, .wave, .aif, .aiff and .aifc files.");
+  text += "\n";
+  text += tr("A file named on the command line is converted by its content, whatever its extension.");
   text += "\n\n";
   text += tr("  --subfolder   write each output into an \"AIFF\" or \"WAV\" folder beside its source");
   text += "\n";
   text += tr("  --overwrite   replace an existing output file instead of taking a numbered name");
+  text += "\n";
+  text += tr("  -q, --quiet   show no progress bar and no closing line");
   text += "\n";
   text += tr("  --help        show this help and exit");
   text += "\n";

@@ -13,12 +13,15 @@ struct Options {
   enum class Action { convert, help, version, usageError };
   Action action = Action::convert;
   OutputChoices output;                      // --subfolder, --overwrite
+  bool quiet = false;                        // no progress bar, no closing line
   std::vector<std::filesystem::path> paths;  // as given, in order
   std::string error;                         // why the command line is wrong
 };
 
-// Reads the arguments after the program's name. "--" ends the options; a
-// lone "-" is a path.
+// Reads the arguments after the program's name with getopt_long: long
+// options may be abbreviated while unique and take values as "--opt=value" or
+// as the next argument. Options and paths may be mixed; "--" ends the options
+// and a lone "-" is a path. The first --help or --version decides the action.
 Options parseArguments(const std::vector<std::string>& arguments);
 
 // The help text, ending in a line feed.

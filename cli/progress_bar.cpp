@@ -49,7 +49,8 @@ std::string progressLine(const std::string& name, double fraction, std::size_t w
   return firstColumns(line, width > 1 ? width - 1 : 0);
 }
 
-ProgressBar::ProgressBar(std::FILE* stream) : stream_(stream), enabled_(::isatty(::fileno(stream)) == 1) {}
+ProgressBar::ProgressBar(std::FILE* stream, bool wanted)
+    : stream_(stream), enabled_(wanted && ::isatty(::fileno(stream)) == 1) {}
 
 void ProgressBar::show(const std::string& name, double fraction) {
   if (!enabled_) return;

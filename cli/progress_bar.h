@@ -13,8 +13,8 @@ std::string progressLine(const std::string& name, double fraction, std::size_t w
 
 class ProgressBar {
  public:
-  // Draws nothing unless stream is a terminal.
-  explicit ProgressBar(std::FILE* stream);
+  // Draws nothing unless wanted and stream is a terminal.
+  ProgressBar(std::FILE* stream, bool wanted);
 
   void show(const std::string& name, double fraction);
   // Removes the bar so that other output starts on a clean line.

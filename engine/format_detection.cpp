@@ -53,4 +53,15 @@ Direction detectFormat(const std::filesystem::path& source) {
   throw ConversionError::unsupported(tr("neither WAV nor AIFF"));
 }
 
+bool hasAudioSignature(const std::filesystem::path& source) {
+  unsigned char bytes[kSignatureBytes] = {};
+  try {
+    if (readSignature(source, bytes) < kSignatureBytes) return false;
+  } catch (const std::filesystem::filesystem_error&) {
+    return false;
+  }
+  if (isCode(bytes, "RIFF")) return isCode(bytes + 8, "WAVE");
+  return isCode(bytes, "FORM") && (isCode(bytes + 8, "AIFF") || isCode(bytes + 8, "AIFC"));
+}
+
 }  // namespace korvalt

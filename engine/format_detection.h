@@ -12,4 +12,8 @@ namespace korvalt {
 // be read, or with `unsupported`.
 Direction detectFormat(const std::filesystem::path& source);
 
+// True when the file begins with "RIFF", a size and "WAVE", or with "FORM", a
+// size and "AIFF" or "AIFC". Never fails: an unreadable file is not audio.
+bool hasAudioSignature(const std::filesystem::path& source);
+
 }  // namespace korvalt

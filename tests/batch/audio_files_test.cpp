@@ -124,6 +124,51 @@ TEST(CollectAudioFiles, SelectionRules) {
   }
 }
 
+// A named file by its first bytes when asked; inside folders only extensions
+// count. Every file carries the folder location it was found in.
+TEST(CollectBatchFiles, NamedFilesByContentAndRoots) {
+  TempDir dir;
+  build(dir, {{"tree/a.wav", "tree/sub/inner.raw", "named.wav", "text.raw", "empty.raw"}});
+  // A container code, four size bytes and a form type.
+  const auto signature = [](const std::string& code, const std::string& form) {
+    return code + std::string("\x24\0\0\0", 4) + form;
+  };
+  test::writeFile(dir / "tree/sub/riff.raw", signature("RIFF", "WAVE"));
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool byContent;  // taken when named, by content
+  } named[] = {
+      {"take.raw", signature("RIFF", "WAVEfmt "), true},
+      {"loop", signature("FORM", "AIFF"), true},
+      {"loop.c", signature("FORM", "AIFC"), true},
+      {"movie.avi", signature("RIFF", "AVI LIST"), false},
+      {"short.raw", signature("RIFF", "WAV"), false},
+      {"lower.raw", signature("riff", "WAVE"), false},
+      {"form.raw", signature("FORM", "ILBM"), false},
+  };
+  std::vector<std::string> locations{"tree", "named.wav", "text.raw", "empty.raw"};
+  for (const auto& n : named) {
+    test::writeFile(dir / n.name, n.bytes);
+    locations.emplace_back(n.name);
+  }
+  ASSERT_EQ(::mkfifo((dir / "pipe.raw").c_str(), 0600), 0);
+  locations.emplace_back("pipe.raw");
+
+  const auto byExtension = collectBatchFiles(locationsIn(dir, locations), NamedFiles::byExtension);
+  const auto byContent = collectBatchFiles(locationsIn(dir, locations), NamedFiles::byContent);
+  std::vector<CollectedFile> expected{{dir / "named.wav", {}}};
+  ASSERT_GE(byExtension.size(), 1U);
+  EXPECT_EQ(std::vector<CollectedFile>(byExtension.begin() + 1, byExtension.end()), expected);
+  EXPECT_EQ(byExtension.front(), (CollectedFile{dir / "tree/a.wav", dir / "tree"}));
+  for (const auto& n : named) {
+    if (n.byContent) expected.push_back({dir / n.name, {}});
+  }
+  EXPECT_EQ(std::vector<CollectedFile>(byContent.begin() + 1, byContent.end()), expected);
+  EXPECT_EQ(byContent.front(), byExtension.front());
+  EXPECT_EQ(collectAudioFiles(locationsIn(dir, locations)), (std::vector<fs::path>{dir / "tree/a.wav", dir / "named.wav"}));
+}
+
 TEST(CollectAudioFiles, LocationOrderAndDepthFirst) {
   TempDir dir;
   build(dir, {{"first.wav", "last.aif", "tree/a.wav", "tree/sub/x.wav", "tree/sub/deeper/y.wav", "tree/sub/z.aif",

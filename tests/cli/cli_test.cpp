@@ -266,6 +266,46 @@ TEST_F(KorvaltConvert, RelativeFolderIsSearchedWithoutOutputFoldersAndHiddenEntr
   EXPECT_EQ(run.err, doneLine(1));
 }
 
+TEST_F(KorvaltConvert, NamedFileIsTakenByItsContentFolderEntriesByTheirExtension) {
+  test::writeFile(dir / "take.raw", wav);
+  test::writeFile(dir / "loop", aiff);
+  test::writeFile(dir / "notes.txt", std::string("RIFF is not enough"));
+  test::writeFile(dir / "movie.avi", ChunkFile::wav().build());  // made a RIFF but not a WAVE below
+  {
+    auto avi = test::readFile(dir / "movie.avi");
+    avi[8] = 'A', avi[9] = 'V', avi[10] = 'I', avi[11] = ' ';
+    test::writeFile(dir / "movie.avi", avi);
+  }
+  test::writeFile(dir / "folder/inside.raw", wav);
+  const Outcome run = convert({"take.raw", "loop", "notes.txt", "movie.avi", "folder"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto printed = lines(run.out);
+  ASSERT_EQ(printed.size(), 2U) << run.out;
+  expectSuccessLine(printed[0], "take.raw", "take.aif", "16-bit, stereo, 44100 Hz");
+  expectSuccessLine(printed[1], "loop", "loop.wav", "24-bit, mono, 48000 Hz");
+  expectSameAudio(dir / "take.raw", dir / "take.aif");
+  expectSameAudio(dir / "loop", dir / "loop.wav");
+  EXPECT_FALSE(fs::exists(dir / "folder/inside.aif"));
+  EXPECT_EQ(run.err, doneLine(2));
+}
+
+TEST_F(KorvaltConvert, QuietLeavesOutProgressAndClosingLineOnly) {
+  test::writeFile(dir / "a.wav", wav);
+  test::writeFile(dir / "bad.wav", std::string("not audio at all"));
+  for (const char* quiet : {"-q", "--quiet", "--qu"}) {
+    SCOPED_TRACE(quiet);
+    TempDir tree;
+    fs::copy(dir.path(), tree.path(), fs::copy_options::recursive);
+    const Outcome run = convert({quiet, (tree / "a.wav").string(), (tree / "bad.wav").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "");
+    const auto printed = lines(run.out);
+    ASSERT_EQ(printed.size(), 2U) << run.out;
+    expectSuccessLine(printed[0], "a.wav", "a.aif", "16-bit");
+    EXPECT_EQ(printed[1].rfind(kCross + "bad.wav: ", 0), 0U) << printed[1];
+  }
+}
+
 TEST_F(KorvaltConvert, NothingToConvert) {
   fs::create_directories(dir / "empty");
   test::writeFile(dir / "notes.txt", std::string("notes"));
@@ -356,25 +396,38 @@ TEST_F(KorvaltConvert, CommandLineErrorsHelpAndVersion) {
   expectSameAudio(dir / "--odd.wav", dir / "--odd.aif");
 }
 
-TEST_F(KorvaltConvert, ProgressBarOnlyOnATerminal) {
-  test::writeFile(dir / "a.wav", wav);
+// Runs the program with standard error on a terminal; returns what it showed there.
+std::string onTerminal(const std::vector<std::string>& arguments, Outcome& run) {
   int master = -1;
   int slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   Capture capture;
-  const pid_t child = start({(dir / "a.wav").string()}, capture, {}, slave);
+  const pid_t child = start(arguments, capture, {}, slave);
   ::close(slave);
   std::string shown;
   char buffer[4096];
   // The pty reports EIO once the program has closed its side.
   for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
   ::close(master);
-  const Outcome run = finish(child, capture);
+  run = finish(child, capture);
+  return shown;
+}
+
+TEST_F(KorvaltConvert, ProgressBarOnlyOnATerminal) {
+  test::writeFile(dir / "a.wav", wav);
+  Outcome run;
+  const std::string shown = onTerminal({(dir / "a.wav").string()}, run);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(shown.find("] 100%  a.wav"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Done \xE2\x80\x93 1 files processed."), std::string::npos) << shown;
   ASSERT_EQ(lines(run.out).size(), 1U);
   expectSuccessLine(lines(run.out)[0], "a.wav", "a.aif", "16-bit");
+
+  Outcome quiet;
+  EXPECT_EQ(onTerminal({"-q", (dir / "a.wav").string()}, quiet), "");
+  EXPECT_EQ(quiet.exitCode, 0);
+  ASSERT_EQ(lines(quiet.out).size(), 1U);
+  expectSuccessLine(lines(quiet.out)[0], "a.wav", "a (1).aif", "16-bit");
 }
 
 TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {

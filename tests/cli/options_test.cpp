@@ -40,5 +40,50 @@ TEST(ParseArguments, CommandLines) {
   EXPECT_NE(parseArguments({"--bogus"}).error.find("--bogus"), std::string::npos);
 }
 
+TEST(ParseArguments, ShortFormsAndAbbreviations) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool useSubfolder;
+    bool overwrite;
+    bool quiet;
+  } cases[] = {
+      {{"a.wav"}, false, false, false},
+      {{"-q", "a.wav"}, false, false, true},
+      {{"a.wav", "--quiet"}, false, false, true},
+      {{"--qu", "--sub", "--over", "a.wav"}, true, true, true},
+      {{"-qq", "a.wav"}, false, false, true},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    const auto shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.action, Action::convert) << shown << options.error;
+    EXPECT_EQ(options.output.useSubfolder, c.useSubfolder) << shown;
+    EXPECT_EQ(options.output.overwrite, c.overwrite) << shown;
+    EXPECT_EQ(options.quiet, c.quiet) << shown;
+    EXPECT_EQ(options.paths, std::vector<std::filesystem::path>{"a.wav"}) << shown;
+  }
+}
+
+// The texts getopt_long itself would print, in the same words.
+TEST(ParseArguments, UsageErrorTexts) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--bogus", "a.wav"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1", "a.wav"}, "unrecognized option '--bogus=1'"},
+      {{"-x", "a.wav"}, "invalid option -- 'x'"},
+      {{"-qx", "a.wav"}, "invalid option -- 'x'"},
+      {{"--subfolder=1", "a.wav"}, "option '--subfolder' doesn't allow an argument"},
+      {{"--over=", "a.wav"}, "option '--overwrite' doesn't allow an argument"},
+      {{"-q"}, "no files or folders given"},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    EXPECT_EQ(options.action, Action::usageError) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.error, c.error) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace korvalt::cli
