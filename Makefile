@@ -7,7 +7,7 @@ FUZZDIR ?= build/fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps deps-test build build-tests run test test-asan bench fuzz install clean pot
+.PHONY: all deps deps-test build build-tests run test test-asan bench fuzz install clean pot screenshots
 
 all: build
 
@@ -49,6 +49,10 @@ fuzz: deps-test
 	cmake --preset fuzz
 	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzzers
 	./fuzz/run $(FUZZDIR) $(FUZZ_SECONDS)
+
+# Every state of both windows as PNG files, rendered under Xvfb.
+screenshots: build-tests
+	./screenshots/run $(BUILD)
 
 pot: build-tests
 	cmake --build $(BUILD) --target pot

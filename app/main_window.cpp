@@ -14,8 +14,10 @@
 
 namespace korvalt {
 
-MainWindow::MainWindow(AppDelegate* appDelegate, QWidget* parent)
-    : QMainWindow(parent), m_viewController(new ViewController(appDelegate, {}, this)), m_appDelegate(appDelegate) {
+MainWindow::MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction convert, QWidget* parent)
+    : QMainWindow(parent),
+      m_viewController(new ViewController(appDelegate, std::move(convert), this)),
+      m_appDelegate(appDelegate) {
   setWindowTitle(QStringLiteral("Korvalt"));
   setCentralWidget(m_viewController);
   buildMenus();

@@ -3,16 +3,19 @@
 
 #include <QMainWindow>
 
+#include "view_controller.h"
+
 namespace korvalt {
 
 class AppDelegate;
-class ViewController;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(AppDelegate* appDelegate, QWidget* parent = nullptr);
+  // convert stands in for the engine where given (tests, screenshots).
+  explicit MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction convert = {},
+                      QWidget* parent = nullptr);
 
   ViewController* viewController() const { return m_viewController; }
 

@@ -1,0 +1,193 @@
+// Renders every state of the main window and of the update window into PNG
+// files, in the language and at the scale of the environment, so that all of
+// them can be looked at in a minute. Run by screenshots/run (make screenshots).
+//
+//   korvalt_screenshots OUTDIR
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QSettings>
+#include <QThread>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "chunk_builder.h"
+#include "main_window.h"
+#include "novelo_window_controller.h"
+#include "report_line.h"
+#include "texts.h"
+#include "view_controller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace t = korvalt::test;
+using korvalt::test::Bytes;
+using korvalt::test::ChunkFile;
+
+bool waitUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 20000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void save(QWidget* window, const QString& folder, const QString& name) {
+  // Lets the window system map the window and the widgets paint.
+  QCoreApplication::processEvents();
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+  if (!window->grab().save(path)) {
+    std::fprintf(stderr, "korvalt_screenshots: cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+  std::printf("%s\n", qPrintable(path));
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes frames(std::size_t count, std::size_t bytesPerFrame) {
+  Bytes data(count * bytesPerFrame);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37);
+  return data;
+}
+
+// A small sample library as a sound designer hands it in: numbered takes, a
+// pad with more loops than AIFF holds, an AIFF instrument, and a damaged file.
+void writeSampleLibrary(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const char* name : {"Kick 1.wav", "Kick 2.wav", "Kick 10.wav"}) {
+    writeFile(folder / name, ChunkFile::wav()
+                                 .chunk("fmt ", t::fmtPcm(2, 44100, 16))
+                                 .chunk("smpl", t::smplData(36, 0, {{0, 0, 100, 3999, 0, 0}}))
+                                 .chunk("inst", t::instData(36, 0, 0, 0, 127, 1, 127))
+                                 .chunk("data", frames(4000, 4))
+                                 .build());
+  }
+  writeFile(folder / "Pad Strings C3.wav",
+            ChunkFile::wav()
+                .chunk("fmt ", t::fmtPcm(2, 48000, 24))
+                .chunk("cue ", t::cueData({{1, 200}, {2, 900}}))
+                .chunk("smpl", t::smplData(48, 0x80000000,
+                                           {{1, 0, 200, 1999, 0, 0}, {2, 2, 900, 2999, 0, 0}, {3, 0, 100, 3999, 0, 3}}))
+                .chunk("data", frames(4000, 6))
+                .build());
+  writeFile(folder / "Bass Pluck.aif",
+            ChunkFile::aiff()
+                .chunk("COMM", t::commData(1, 4000, 16, t::extended80(44100)))
+                .chunk("MARK", t::markData({{1, 100, "Sustain start"}, {2, 3000, "Sustain end"}}))
+                .chunk("INST", t::instChunkData(40, 0, 0, 127, 1, 127, 0, 1, 1, 2))
+                .chunk("SSND", t::ssndData(frames(4000, 2)))
+                .build());
+  writeFile(folder / "readme.wav", Bytes{'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 't', 'e', 'x', 't', '.'});
+}
+
+void renderMainWindow(const QString& out, const fs::path& library) {
+  // The real engine, held at one file so the converting state stays on screen.
+  std::atomic<bool> hold{true};
+  const std::string heldName = "Pad Strings C3.wav";
+  auto convert = [&](const fs::path& source, bool useSubfolder, bool overwrite,
+                     const korvalt::ProgressCallback& progress) {
+    if (source.filename() == heldName) {
+      while (hold) {
+        if (progress) progress(0.4);
+        QThread::msleep(5);
+      }
+    }
+    return korvalt::convertAndReport(source, useSubfolder, overwrite, progress);
+  };
+  korvalt::MainWindow window(nullptr, convert);
+  window.show();
+  save(&window, out, QStringLiteral("main-window-empty"));
+
+  korvalt::ViewController* controller = window.viewController();
+  controller->processURLs({library});
+  if (!waitUntil([&] { return controller->finishedFiles() == 4 && controller->progressValue() > 4.3 / 6; })) {
+    std::fprintf(stderr, "korvalt_screenshots: the batch did not reach the held file\n");
+    std::exit(1);
+  }
+  save(&window, out, QStringLiteral("main-window-converting"));
+
+  hold = false;
+  if (!waitUntil([&] { return controller->totalFiles() == 0; })) {
+    std::fprintf(stderr, "korvalt_screenshots: the batch did not finish\n");
+    std::exit(1);
+  }
+  save(&window, out, QStringLiteral("main-window-done"));
+}
+
+void renderUpdateWindow(const QString& out) {
+  korvalt::NoveloWindowController controller(korvalt::makeUpdateWindow());
+  // An address that is never fetched: the window waits until told otherwise.
+  controller.startUpdateCheck(QStringLiteral("Korvalt"), QStringLiteral(KORVALT_VERSION),
+                              QStringLiteral("ftp://www.korvalt.example/resources/downloadversion.txt"), 0, QString());
+  controller.showLoadingState();
+  save(controller.window(), out, QStringLiteral("update-window-waiting"));
+
+  const std::u16string site = u"https://www.korvalt.example/korvalt";
+  korvalt::NoveloErgebnis newer{true,
+                                true,
+                                u"1.1.0",
+                                u"Korvalt 1.1.0\n\n- Stop a batch without quitting.\n- Folders in the order file "
+                                u"managers show them.\n- The log wraps long warnings.",
+                                u"https://www.korvalt.example/downloads/korvalt-1.1.0.tar.gz",
+                                site};
+  // Every check starts from the waiting state, as a real one does.
+  controller.showLoadingState();
+  controller.showResult(newer, 200);
+  save(controller.window(), out, QStringLiteral("update-window-newer-version"));
+
+  controller.showLoadingState();
+  controller.showResult({false, true, u"", u"", u"", site}, 200);
+  save(controller.window(), out, QStringLiteral("update-window-up-to-date"));
+
+  controller.showLoadingState();
+  controller.showResult({}, 0);
+  save(controller.window(), out, QStringLiteral("update-window-failure"));
+  controller.window()->hide();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: korvalt_screenshots OUTDIR\n");
+    return 2;
+  }
+  std::setlocale(LC_ALL, "");
+  korvalt::bindTextDomains(korvalt::defaultLocaleDir());
+  QApplication app(argc, argv);
+  // Settings of their own, so a screenshot never shows or changes the user's.
+  const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(out + QStringLiteral("/settings"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, out + QStringLiteral("/settings"));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, out + QStringLiteral("/settings"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(KORVALT_ICON_PNG)));
+
+  const fs::path library = fs::path(out.toStdString()) / "Samples";
+  fs::remove_all(library);
+  writeSampleLibrary(library);
+  renderMainWindow(out, library);
+  renderUpdateWindow(out);
+  fs::remove_all(library);
+  fs::remove_all(fs::path(out.toStdString()) / "settings");
+  return 0;
+}
