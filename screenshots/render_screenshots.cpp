@@ -104,7 +104,7 @@ void renderMainWindow(const QString& out, const fs::path& library) {
   // The real engine, held at one file so the converting state stays on screen.
   std::atomic<bool> hold{true};
   const std::string heldName = "Pad Strings C3.wav";
-  auto convert = [&](const fs::path& source, bool useSubfolder, bool overwrite,
+  auto convert = [&](const fs::path& source, const korvalt::OutputChoices& choices,
                      const korvalt::ProgressCallback& progress) {
     if (source.filename() == heldName) {
       while (hold) {
@@ -112,7 +112,7 @@ void renderMainWindow(const QString& out, const fs::path& library) {
         QThread::msleep(5);
       }
     }
-    return korvalt::convertAndReport(source, useSubfolder, overwrite, progress);
+    return korvalt::convertAndReport(source, choices, progress);
   };
   korvalt::MainWindow window(nullptr, convert);
   window.show();
