@@ -16,7 +16,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "address_rules.h"
@@ -33,6 +36,8 @@ namespace {
 // A version file is a few kilobytes; a server that sends more than this is
 // not sending one, and the answer is not held in memory.
 constexpr qint64 kMaxVersionFileBytes = 1024 * 1024;
+// What the network layer may hold for a reply before it stops reading.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 constexpr int kWindowWidth = 620;
 constexpr int kWindowHeight = 310;
@@ -86,6 +91,17 @@ bool answeredWithStatus(QNetworkReply::NetworkError error) {
   return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
          error == QNetworkReply::ProtocolInvalidOperationError ||
          (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+// Moves what the reply holds into body; false once body would pass the cap.
+bool takeArrivedBytes(QNetworkReply& reply, QByteArray& body) {
+  while (reply.bytesAvailable() > 0) {
+    const qint64 room = kMaxVersionFileBytes - body.size();
+    if (room < 0) return false;
+    // One byte past the room tells an answer over the cap from one that fills it.
+    body.append(reply.read(std::min(reply.bytesAvailable(), room + 1)));
+  }
+  return body.size() <= kMaxVersionFileBytes;
 }
 
 }  // namespace
@@ -318,19 +334,28 @@ void NoveloWindowController::startUpdateCheck(const QString& appName, const QStr
       reply->abort();
     }
   });
-  // Stops an endless answer early; one that arrived at once is refused when it ends.
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-    if (received > kMaxVersionFileBytes) reply->abort();
+  // The answer is taken out of the reply as it arrives, through a bounded
+  // buffer, so memory stays near the cap whatever the server sends; the
+  // piece that passes the cap ends the download at once.
+  reply->setReadBufferSize(kReadBufferBytes);
+  auto body = std::make_shared<QByteArray>();
+  connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
+    if (!takeArrivedBytes(*reply, *body)) reply->abort();
   });
+  // An answer that never stands idle long enough for the transfer time-out.
+  QTimer::singleShot(m_totalTimeout, reply, [reply] { reply->abort(); });
   // The completion works with the texts of the check it belongs to.
   DownloadCopies copies{strInternalAppName.toStdU16String(), strInternalAppVersion.toStdU16String(), notesLayout,
                         platform.toStdU16String(), number};
-  connect(reply, &QNetworkReply::finished, this,
-          [this, reply, copies = std::move(copies)] { downloadFinished(reply, copies); });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, body, copies = std::move(copies)] {
+    const bool withinCap = takeArrivedBytes(*reply, *body);
+    downloadFinished(reply, copies, withinCap ? std::move(*body) : QByteArray());
+  });
   laufenderTask = reply;
 }
 
-void NoveloWindowController::downloadFinished(QNetworkReply* reply, const DownloadCopies& copies) {
+// body: what arrived, or empty when more than a version file can be arrived.
+void NoveloWindowController::downloadFinished(QNetworkReply* reply, const DownloadCopies& copies, QByteArray body) {
   // The one place a reply is released.
   reply->deleteLater();
   const std::int64_t number = copies.number;
@@ -338,9 +363,9 @@ void NoveloWindowController::downloadFinished(QNetworkReply* reply, const Downlo
 
   const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-  std::optional<QByteArray> body;
+  std::optional<QByteArray> answer;
   const bool answered = reply->error() == QNetworkReply::NoError || (status != 0 && answeredWithStatus(reply->error()));
-  if (answered && reply->bytesAvailable() <= kMaxVersionFileBytes) body = reply->readAll();
+  if (answered) answer = std::move(body);
 
   // Parsing runs on a worker with copies only; the watcher belongs to this
   // controller, so a result for a controller that is gone is never seen.
@@ -352,9 +377,9 @@ void NoveloWindowController::downloadFinished(QNetworkReply* reply, const Downlo
     laufenderTask = nullptr;
     showResult(result, status);
   });
-  watcher->setFuture(QtConcurrent::run([body = std::move(body), copies] {
+  watcher->setFuture(QtConcurrent::run([answer = std::move(answer), copies] {
     std::optional<std::u16string> text;
-    if (body) text = QString::fromUtf8(*body).toStdU16String();
+    if (answer) text = QString::fromUtf8(*answer).toStdU16String();
     return parseVersionFile(text, copies.appName, copies.appVersion, copies.notesLayout, copies.platform);
   }));
   emit answerReceived();

@@ -2,6 +2,7 @@
 // The update window: shows one update check from the waiting state to its
 // result, and runs the download that feeds it.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,6 +58,8 @@ class NoveloWindowController : public QObject {
 
   // How long a download may stand idle before it fails (30 s).
   void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+  // How long a download may take in all, however steadily it trickles (2 min).
+  void setTotalTimeout(std::chrono::milliseconds timeout) { m_totalTimeout = timeout; }
 
   const QString& internalAppName() const { return strInternalAppName; }
   const QString& internalAppVersion() const { return strInternalAppVersion; }
@@ -93,7 +96,7 @@ class NoveloWindowController : public QObject {
     std::u16string platform;
     std::int64_t number;  // the request this download answers
   };
-  void downloadFinished(QNetworkReply* reply, const DownloadCopies& copies);
+  void downloadFinished(QNetworkReply* reply, const DownloadCopies& copies, QByteArray body);
 
   QDialog* m_window;
   QString strInternalAppName;
@@ -104,6 +107,7 @@ class NoveloWindowController : public QObject {
   std::int64_t anfrageNummer = 0;
   QNetworkAccessManager* m_network;
   std::chrono::milliseconds m_transferTimeout{30000};
+  std::chrono::milliseconds m_totalTimeout{120000};
 };
 
 // Opens a web link with the user's browser; anything but an http or https

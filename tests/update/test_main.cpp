@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "check_in_child.h"
+
 namespace {
 
 QtMessageHandler standardHandler = nullptr;
@@ -33,5 +35,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
   QApplication app(argc, argv);
+  // Started by a test as the child that runs one check.
+  if (const QString child = qEnvironmentVariable(korvalt::test::kCheckInChildVariable); !child.isEmpty()) {
+    return korvalt::test::runCheckInChild(child.section(u' ', 0, 0), child.section(u' ', 1, 1).toLongLong());
+  }
   return RUN_ALL_TESTS();
 }

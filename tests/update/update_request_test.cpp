@@ -10,8 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <cstdio>
 #include <memory>
 
+#include "check_in_child.h"
 #include "novelo_window_controller.h"
 #include "shared_update_controller.h"
 #include "single_line_label.h"
@@ -124,6 +126,40 @@ TEST(UpdateRequest, LinksThatWouldNotOpenLeaveTheirButtonsDisabled) {
   }
 }
 
+TEST(UpdateRequest, AnEndlessAnswerFailsAtTheCapWithMemoryNearIt) {
+  // Far above what a check needs, far below what an unbounded one reaches.
+  constexpr long long kGrowthBoundKib = 16 * 1024;
+  constexpr long long kChildLimitKib = 1024 * 1024;
+  struct Case {
+    const char* name;
+    TestHttpServer::Answer answer;
+    QString headline;
+  };
+  const Case cases[] = {
+      {"a version file, for comparison", {200, test::publishedFile(kNewerFile)}, kNewer},
+      {"an endless answer without a length", TestHttpServer::Answer::flood(), kFailure},
+      {"an endless answer that declares 4 GiB", TestHttpServer::Answer::flood(4LL << 30), kFailure},
+      {"an endless answer that declares a version file's size", TestHttpServer::Answer::flood(4096), kFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpServer server;
+    server.answer(QStringLiteral("/v"), c.answer);
+    const test::ChildCheck child = test::checkInChild(server.url(QStringLiteral("/v")).toString(), kChildLimitKib);
+    ASSERT_TRUE(child.ran) << child.output.toStdString();
+    EXPECT_EQ(child.headline, c.headline);
+    const long long growth = child.peakKib - child.baselineKib;
+    std::printf("[ MEMORY   ] %s: %lld KiB before the check, peak %lld KiB (+%lld KiB)\n", c.name, child.baselineKib,
+                child.peakKib, growth);
+    EXPECT_LT(growth, kGrowthBoundKib);
+    if (c.answer.endless) {
+      // Ended by the cap while the server was still sending, not by a time-out.
+      EXPECT_EQ(server.connectionsClosedByClient(), 1);
+      EXPECT_LT(server.bodyBytesSent(), 64LL * 1024 * 1024);
+    }
+  }
+}
+
 TEST(UpdateRequest, FollowsOnlyRedirectsToAddressesItWouldFetch) {
   // Plain http is fetched from loopback only, so a redirect to this
   // computer's own network address must not be followed.
@@ -171,6 +207,22 @@ TEST(UpdateRequest, FailsWhenTheServerStaysSilent) {
   ASSERT_TRUE(shown.wait(kPatience));
   EXPECT_EQ(controller->lblInfoBoldLine->text(), kFailure);
   EXPECT_TRUE(controller->btnAskMeLater->isDefault());
+}
+
+TEST(UpdateRequest, AnAnswerThatNeverStandsIdleFailsAtTheOverallLimit) {
+  TestHttpServer server;
+  server.answer(QStringLiteral("/drip"), TestHttpServer::Answer::drip(20));
+  auto controller = makeController();
+  // Only the overall limit can end this check within the patience.
+  controller->setTransferTimeout(std::chrono::minutes(10));
+  controller->setTotalTimeout(std::chrono::milliseconds(300));
+  QSignalSpy shown(controller.get(), &NoveloWindowController::resultShown);
+  check(*controller, server.url(QStringLiteral("/drip")));
+  ASSERT_TRUE(shown.wait(kPatience));
+  EXPECT_EQ(controller->lblInfoBoldLine->text(), kFailure);
+  EXPECT_FALSE(controller->isDownloading());
+  EXPECT_GT(server.bodyBytesSent(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionsClosedByClient() == 1; }, kPatience));
 }
 
 TEST(UpdateRequest, ASecondCheckCancelsTheFirst) {
