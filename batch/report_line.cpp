@@ -2,6 +2,7 @@
 
 #include "conversion_error.h"
 #include "conversion_job.h"
+#include "texts.h"
 
 namespace korvalt {
 
@@ -10,6 +11,8 @@ namespace {
 constexpr const char* kWarningSign = "\xE2\x9A\xA0\xEF\xB8\x8E";
 // U+2717 BALLOT X.
 constexpr const char* kBallotX = "\xE2\x9C\x97";
+// U+2013 EN DASH.
+constexpr const char* kEnDash = "\xE2\x80\x93";
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The length of the UTF-8 sequence starting at text[i] when the bytes form
@@ -72,6 +75,12 @@ std::string failureLine(const std::string& sourceName, std::exception_ptr error)
   return std::string(kBallotX) + " " + printableText(sourceName) + ": " + printableText(errorMessage(error));
 }
 
+std::string skippedLine(const std::string& sourceName, const std::filesystem::path& output) {
+  return std::string(kEnDash) + " " +
+         formatText(tr("%@: skipped, %@ exists"),
+                    {printableText(sourceName), printableText(output.filename().string())});
+}
+
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ProgressCallback& progress) {
   const std::string name = source.filename().string();
@@ -79,6 +88,8 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
     return {successLine(name, runConversion(source, choices, progress)), true};
   } catch (const ConversionCancelled&) {
     throw;
+  } catch (const OutputExists& exists) {
+    return {skippedLine(name, exists.output), false, true};
   } catch (...) {
     return {failureLine(name, std::current_exception()), false};
   }

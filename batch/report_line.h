@@ -22,14 +22,19 @@ std::string successLine(const std::string& sourceName, const ConversionResult& r
 // "✗ name: message". Names and texts in both lines pass printableText.
 std::string failureLine(const std::string& sourceName, std::exception_ptr error);
 
+// "– name: skipped, output exists", the output by its name.
+std::string skippedLine(const std::string& sourceName, const std::filesystem::path& output);
+
 // One file's outcome: its report line and whether an output was written.
 struct FileReport {
   std::string line;
   bool converted = false;
+  bool skipped = false;  // left alone because its output name is taken: not a failure
 };
 
 // Converts source and reports the outcome. Every failure becomes a failure
-// line, except ConversionCancelled, which propagates.
+// line, a taken output name with skipExisting a skipped line, except
+// ConversionCancelled, which propagates.
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ProgressCallback& progress);
 

@@ -17,6 +17,7 @@
 #include "cancel_signal.h"
 #include "conversion_error.h"
 #include "options.h"
+#include "output_tree.h"
 #include "progress_bar.h"
 #include "report_line.h"
 #include "status_texts.h"
@@ -66,7 +67,29 @@ bool reportUnusablePaths(const std::vector<std::filesystem::path>& paths) {
   return any;
 }
 
+// The output folder as an absolute path, or the reason it cannot take the
+// outputs: an entry that is not a folder. A missing folder is made when the
+// first output is written.
+std::filesystem::path usableOutputDir(const std::filesystem::path& given, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(given, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    error = printableText(given.string()) + ": " + std::strerror(ENOTDIR);
+    return {};
+  }
+  return absolutePaths({given}).front();
+}
+
 int convertAll(const cli::Options& options) {
+  std::filesystem::path outputDir;
+  if (!options.outputDir.empty()) {
+    std::string error;
+    outputDir = usableOutputDir(options.outputDir, error);
+    if (!error.empty()) {
+      printError(error);
+      return kUsageOrNothing;
+    }
+  }
   const bool badPath = reportUnusablePaths(options.paths);
   const auto files = collectBatchFiles(absolutePaths(options.paths), NamedFiles::byContent);
   if (files.empty()) {
@@ -88,7 +111,9 @@ int convertAll(const cli::Options& options) {
     bar.show(name, done / total);
     FileReport report;
     try {
-      report = convertAndReportFile(file, options.output, [&](double fraction) {
+      OutputChoices choices = options.output;
+      if (!outputDir.empty()) choices.outputFolder = outputFolderInTree({file, root}, outputDir);
+      report = convertAndReportFile(file, choices, [&](double fraction) {
         if (cli::cancelRequested()) throw ConversionCancelled{};
         bar.show(name, (done + fraction) / total);
       });
@@ -98,7 +123,7 @@ int convertAll(const cli::Options& options) {
     }
     ++finished;
     bar.clear();
-    anyFailed = anyFailed || !report.converted;
+    anyFailed = anyFailed || (!report.converted && !report.skipped);
     if (!printLine(report.line)) {
       printError(formatText(tr("cannot write the report: %@"), {std::strerror(errno)}));
       return kSomeFailed;

@@ -15,12 +15,16 @@ namespace {
 enum LongOnly : int {
   kSubfolder = 256,
   kOverwrite,
+  kSkipExisting,
+  kOutputDir,
   kVersion,
 };
 
 const option kLongOptions[] = {
     {"subfolder", no_argument, nullptr, kSubfolder},
     {"overwrite", no_argument, nullptr, kOverwrite},
+    {"skip-existing", no_argument, nullptr, kSkipExisting},
+    {"output-dir", required_argument, nullptr, kOutputDir},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -101,6 +105,13 @@ Options parseArguments(const std::vector<std::string>& arguments) {
       case kOverwrite:
         options.output.overwrite = true;
         break;
+      case kSkipExisting:
+        options.output.skipExisting = true;
+        break;
+      case kOutputDir:
+        options.outputDir = optarg;
+        if (options.outputDir.empty()) return usageError(std::move(options), tr("the output folder must not be empty"));
+        break;
       case 'q':
         options.quiet = true;
         break;
@@ -117,6 +128,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
   // What follows "--" is paths only.
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(storage[static_cast<std::size_t>(i)]);
 
+  if (options.output.skipExisting && options.output.overwrite) {
+    return usageError(std::move(options), tr("--skip-existing cannot be combined with --overwrite"));
+  }
   if (options.paths.empty()) return usageError(std::move(options), tr("no files or folders given"));
   return options;
 }
@@ -133,9 +147,16 @@ std::string usageText() {
   text += "\n";
   text += tr("A file named on the command line is converted by its content, whatever its extension.");
   text += "\n\n";
+  // Options wider than the first column put their text on the next line.
   text += tr("  --subfolder   write each output into an \"AIFF\" or \"WAV\" folder beside its source");
   text += "\n";
   text += tr("  --overwrite   replace an existing output file instead of taking a numbered name");
+  text += "\n";
+  text += "  --skip-existing\n                ";
+  text += tr("leave a file alone when its output name exists (not with --overwrite)");
+  text += "\n";
+  text += "  --output-dir=DIR\n                ";
+  text += tr("write the outputs below DIR, keeping the folders below each folder given");
   text += "\n";
   text += tr("  -q, --quiet   show no progress bar and no closing line");
   text += "\n";

@@ -9,6 +9,13 @@ namespace korvalt {
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
                                const ProgressCallback& progress) {
   const Direction direction = detectFormat(source);
+  if (choices.skipExisting) {
+    // The output's name is the first one that is not the source itself.
+    OutputChoices firstName = choices;
+    firstName.overwrite = true;
+    const auto taken = outputLocation(source, direction, firstName);
+    if (entryExists(taken)) throw OutputExists{taken};
+  }
   const auto output = outputLocation(source, direction, choices);
   return direction == Direction::aiffToWav ? convertAiffToWav(source, output, progress)
                                            : convertWavToAiff(source, output, progress);

@@ -8,7 +8,8 @@
 namespace korvalt {
 
 // Converts one file by its content to the other format at the location the
-// choices give. Errors pass through unchanged.
+// choices give. Errors pass through unchanged; OutputExists when the choices
+// skip existing outputs and the output's name is taken.
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
                                const ProgressCallback& progress);
 

@@ -22,6 +22,12 @@ using ProgressCallback = std::function<void(double)>;
 // removes its temporary file and the batch lets it pass.
 struct ConversionCancelled {};
 
+// Thrown by runConversion, before anything is written, when the choices skip
+// existing outputs and the output's name is taken.
+struct OutputExists {
+  std::filesystem::path output;  // the entry at the output's name
+};
+
 struct ConversionResult {
   std::filesystem::path outputURL;    // where the output was written
   std::string summary;                // one line describing the written file

@@ -34,7 +34,7 @@ bool entryExists(const std::filesystem::path& path) {
 std::filesystem::path outputLocation(const std::filesystem::path& source, Direction direction,
                                      const OutputChoices& choices) {
   const bool toWav = direction == Direction::aiffToWav;
-  std::filesystem::path folder = source.parent_path();
+  std::filesystem::path folder = choices.outputFolder.empty() ? source.parent_path() : choices.outputFolder;
   if (choices.useSubfolder) folder /= toWav ? "WAV" : "AIFF";
   const std::string base = baseName(source);
   const std::string ext = toWav ? ".wav" : ".aif";

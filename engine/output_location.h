@@ -12,9 +12,14 @@ namespace korvalt {
 struct OutputChoices {
   bool useSubfolder = false;  // into the "AIFF"/"WAV" subfolder beside the source
   bool overwrite = false;     // replace an existing output instead of taking a numbered name
+  bool skipExisting = false;  // leave a file whose output name is taken unconverted (not with overwrite)
+  // The folder that takes the output (and its subfolder) instead of the
+  // source's own folder; empty for the source's folder.
+  std::filesystem::path outputFolder{};
 };
 
-// The output file: next to the source or in its "AIFF"/"WAV" subfolder, named
+// The output file: next to the source (or in the output folder) or in the
+// "AIFF"/"WAV" subfolder there, named
 // after the source with the other format's extension; with overwrite off the
 // first free name of base.ext, base (1).ext, …; the source itself is never the
 // output. Creates nothing and never fails.

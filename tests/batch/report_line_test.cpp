@@ -116,6 +116,55 @@ TEST(ConvertAndReport, OutcomeBecomesTheLine) {
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"AIFF", "AIFF/good.aif", "good.aif", "good.wav", "text.wav"}));
 }
 
+// A taken output name with skipExisting: a skipped line, nothing written; the
+// source itself does not count as the output's name.
+TEST(ConvertAndReport, SkipExistingLeavesTakenNamesAlone) {
+  const std::string kDash = "\xE2\x80\x93";  // U+2013
+  test::TempDir dir;
+  test::writeFile(dir / "a.wav", monoWav(100));
+  test::writeFile(dir / "a.aif", std::string("old"));
+  test::writeFile(dir / "Mix.aif", monoWav(100));
+  test::writeFile(dir / "b\x1b.wav", monoWav(100));
+  fs::create_directories(dir / "AIFF" / "b\x1b.aif");
+  const OutputChoices skip{.skipExisting = true};
+
+  const auto skipped = convertAndReportFile(dir / "a.wav", skip, nullptr);
+  EXPECT_EQ(skipped.line, kDash + " a.wav: skipped, a.aif exists");
+  EXPECT_TRUE(skipped.skipped);
+  EXPECT_FALSE(skipped.converted);
+  EXPECT_EQ(test::readFile(dir / "a.aif"), (test::Bytes{'o', 'l', 'd'}));
+
+  const auto named = convertAndReportFile(dir / "Mix.aif", skip, nullptr);
+  EXPECT_EQ(named.line, "Mix.aif => Mix (1).aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_TRUE(named.converted);
+  EXPECT_FALSE(named.skipped);
+  EXPECT_EQ(convertAndReportFile(dir / "Mix.aif", skip, nullptr).line, kDash + " Mix.aif: skipped, Mix (1).aif exists");
+
+  // A folder at the name counts, in the subfolder too; names are escaped.
+  EXPECT_EQ(convertAndReport(dir / "b\x1b.wav", {.useSubfolder = true, .skipExisting = true}, nullptr),
+            kDash + " b?.wav: skipped, b?.aif exists");
+  EXPECT_EQ(convertAndReport(dir / "b\x1b.wav", skip, nullptr), "b?.wav => b?.aif  [16-bit, mono, 44100 Hz]");
+
+  // A file that fails before the name is looked at still fails.
+  const auto missing = convertAndReportFile(dir / "missing.wav", skip, nullptr);
+  EXPECT_FALSE(missing.skipped);
+  EXPECT_EQ(missing.line, kCross + " missing.wav: " + std::generic_category().message(ENOENT));
+}
+
+TEST(ConvertAndReport, OutputFolderTakesTheOutputAndItsSubfolder) {
+  test::TempDir dir;
+  test::writeFile(dir / "src" / "a.wav", monoWav(100));
+  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.outputFolder = dir / "out" / "deep"}, nullptr),
+            "a.wav => a.aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.useSubfolder = true, .outputFolder = dir / "out"}, nullptr),
+            "a.wav => a.aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.outputFolder = dir / "out" / "deep"}, nullptr),
+            "a.wav => a (1).aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"out", "out/AIFF", "out/AIFF/a.aif", "out/deep",
+                                                           "out/deep/a (1).aif", "out/deep/a.aif", "src",
+                                                           "src/a.wav"}));
+}
+
 TEST(ConvertAndReport, CancellingProgressPropagatesAndLeavesNothing) {
   test::TempDir dir;
   // Several pieces of sample data, so progress is called before the end.

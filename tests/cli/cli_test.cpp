@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -304,6 +307,100 @@ TEST_F(KorvaltConvert, QuietLeavesOutProgressAndClosingLineOnly) {
     expectSuccessLine(printed[0], "a.wav", "a.aif", "16-bit");
     EXPECT_EQ(printed[1].rfind(kCross + "bad.wav: ", 0), 0U) << printed[1];
   }
+}
+
+// Every regular file below root, relative to it, sorted.
+std::vector<std::string> filesBelow(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) found.push_back(entry.path().lexically_relative(root).string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(KorvaltConvert, OutputDirKeepsTheFoldersBelowEachFolderGiven) {
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> outputs;  // below out/, sorted
+  } cases[] = {
+      {{"--output-dir", "out"},
+       {"Pads/a.aif", "Pads/deep/er/c.aif", "Pads/sub/b.wav", "b.wav", "d.aif"}},
+      {{"--output-dir=out", "--subfolder"},
+       {"AIFF/d.aif", "Pads/AIFF/a.aif", "Pads/deep/er/AIFF/c.aif", "Pads/sub/WAV/b.wav", "WAV/b.wav"}},
+      {{"--out", "out/new/"},
+       {"new/Pads/a.aif", "new/Pads/deep/er/c.aif", "new/Pads/sub/b.wav", "new/b.wav", "new/d.aif"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    TempDir tree;
+    test::writeFile(tree / "lib/Pads/a.wav", wav);
+    test::writeFile(tree / "lib/Pads/sub/b.aif", aiff);
+    test::writeFile(tree / "lib/Pads/deep/er/c.wav", wav);
+    test::writeFile(tree / "single/d.wav", wav);
+    const auto before = filesBelow(tree.path());
+    auto arguments = c.options;
+    // Below "lib" its folders are kept; what lies in "lib/Pads/sub" itself
+    // and the named file go to the output folder itself.
+    for (const char* location : {"lib", "lib/Pads/sub", "single/d.wav"}) arguments.push_back(location);
+    const Outcome run = convert(arguments, tree.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, doneLine(5));
+    ASSERT_EQ(lines(run.out).size(), 5U) << run.out;
+    expectSuccessLine(lines(run.out)[4], "d.wav", "d.aif", "16-bit");
+
+    auto expected = before;
+    for (const auto& output : c.outputs) expected.push_back("out/" + output);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesBelow(tree.path()), expected) << "the sources' folders get nothing";
+    const fs::path out = tree / "out" / (c.outputs.front().rfind("new/", 0) == 0 ? "new" : "");
+    const bool sub = c.options.size() > 1 && c.options[1] == "--subfolder";
+    expectSameAudio(tree / "lib/Pads/deep/er/c.wav", out / (sub ? "Pads/deep/er/AIFF/c.aif" : "Pads/deep/er/c.aif"));
+    expectSameAudio(tree / "lib/Pads/sub/b.aif", out / (sub ? "Pads/sub/WAV/b.wav" : "Pads/sub/b.wav"));
+    expectSameAudio(tree / "lib/Pads/sub/b.aif", out / (sub ? "WAV/b.wav" : "b.wav"));
+    expectSameAudio(tree / "single/d.wav", out / (sub ? "AIFF/d.aif" : "d.aif"));
+  }
+}
+
+TEST_F(KorvaltConvert, OutputDirThatIsAFileIsAUsageError) {
+  test::writeFile(dir / "a.wav", wav);
+  test::writeFile(dir / "taken", std::string("x"));
+  const Outcome run = convert({"--output-dir", "taken", "a.wav"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "korvalt-convert: taken: " + std::string(std::strerror(ENOTDIR)) + "\n");
+  EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"a.wav", "taken"}));
+}
+
+TEST_F(KorvaltConvert, SkipExistingReportsAndDoesNotFail) {
+  const std::string kDash = "\xE2\x80\x93 ";
+  test::writeFile(dir / "a.wav", wav);
+  test::writeFile(dir / "b.wav", wav);
+  test::writeFile(dir / "c.aif", aiff);
+  test::writeFile(dir / "a.aif", std::string("old"));
+  test::writeFile(dir / "out/c.wav", std::string("old"));
+  const Outcome first = convert({"--skip-existing", "a.wav", "b.wav", "c.aif"}, dir.path());
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.err, doneLine(3));
+  const auto printed = lines(first.out);
+  ASSERT_EQ(printed.size(), 3U) << first.out;
+  EXPECT_EQ(printed[0], kDash + "a.wav: skipped, a.aif exists");
+  expectSuccessLine(printed[1], "b.wav", "b.aif", "16-bit");
+  expectSuccessLine(printed[2], "c.aif", "c.wav", "24-bit");
+  EXPECT_EQ(text(dir / "a.aif"), "old");
+
+  // A second run skips everything; with the output folder its files count.
+  const Outcome again = convert({"-q", "--skip-existing", "a.wav", "b.wav", "c.aif"}, dir.path());
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.out, kDash + "a.wav: skipped, a.aif exists\n" + kDash + "b.wav: skipped, b.aif exists\n" + kDash +
+                           "c.aif: skipped, c.wav exists\n");
+  const Outcome below = convert({"-q", "--skip-existing", "--output-dir", "out", "a.wav", "bad", "c.aif"}, dir.path());
+  EXPECT_EQ(below.exitCode, 1) << "a path that cannot be used still fails the run";
+  ASSERT_EQ(lines(below.out).size(), 2U) << below.out;
+  expectSuccessLine(lines(below.out)[0], "a.wav", "a.aif", "16-bit");
+  EXPECT_EQ(lines(below.out)[1], kDash + "c.aif: skipped, c.wav exists");
+  EXPECT_EQ(text(dir / "out/c.wav"), "old");
+  expectSameAudio(dir / "a.wav", dir / "out/a.aif");
 }
 
 TEST_F(KorvaltConvert, NothingToConvert) {

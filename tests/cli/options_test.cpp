@@ -64,6 +64,32 @@ TEST(ParseArguments, ShortFormsAndAbbreviations) {
   }
 }
 
+TEST(ParseArguments, OutputDirAndSkipExisting) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string outputDir;
+    bool skipExisting;
+    std::vector<std::filesystem::path> paths;
+  } cases[] = {
+      {{"a.wav"}, "", false, {"a.wav"}},
+      {{"--output-dir", "out", "a.wav"}, "out", false, {"a.wav"}},
+      {{"--output-dir=out dir", "a.wav"}, "out dir", false, {"a.wav"}},
+      {{"a.wav", "--out", "x", "--output-dir=y"}, "y", false, {"a.wav"}},
+      {{"--output-dir", "--subfolder", "a.wav"}, "--subfolder", false, {"a.wav"}},
+      {{"--skip-existing", "a.wav", "--sk"}, "", true, {"a.wav"}},
+      {{"--skip-existing", "--subfolder", "--", "--out"}, "", true, {"--out"}},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    const auto shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.action, Action::convert) << shown << options.error;
+    EXPECT_EQ(options.outputDir, c.outputDir) << shown;
+    EXPECT_EQ(options.output.skipExisting, c.skipExisting) << shown;
+    EXPECT_EQ(options.output.outputFolder, "") << shown;
+    EXPECT_EQ(options.paths, c.paths) << shown;
+  }
+}
+
 // The texts getopt_long itself would print, in the same words.
 TEST(ParseArguments, UsageErrorTexts) {
   const struct {
@@ -77,6 +103,15 @@ TEST(ParseArguments, UsageErrorTexts) {
       {{"--subfolder=1", "a.wav"}, "option '--subfolder' doesn't allow an argument"},
       {{"--over=", "a.wav"}, "option '--overwrite' doesn't allow an argument"},
       {{"-q"}, "no files or folders given"},
+      {{"a.wav", "--output-dir"}, "option '--output-dir' requires an argument"},
+      {{"a.wav", "--output"}, "option '--output-dir' requires an argument"},
+      {{"--output-dir=", "a.wav"}, "the output folder must not be empty"},
+      {{"--output-dir", "", "a.wav"}, "the output folder must not be empty"},
+      {{"--o=x", "a.wav"}, "option '--o=x' is ambiguous; possibilities: '--overwrite' '--output-dir'"},
+      {{"--s", "a.wav"}, "option '--s' is ambiguous; possibilities: '--subfolder' '--skip-existing'"},
+      {{"--skip-existing", "--overwrite", "a.wav"}, "--skip-existing cannot be combined with --overwrite"},
+      {{"--over", "a.wav", "--skip"}, "--skip-existing cannot be combined with --overwrite"},
+      {{"--skip-existing=yes", "a.wav"}, "option '--skip-existing' doesn't allow an argument"},
   };
   for (const auto& c : cases) {
     const auto options = parseArguments(c.arguments);

@@ -12,9 +12,9 @@ using test::writeFile;
 
 constexpr Direction kWavToAiff = Direction::wavToAiff;
 constexpr Direction kAiffToWav = Direction::aiffToWav;
-constexpr OutputChoices kBeside{};
-constexpr OutputChoices kInSubfolder{.useSubfolder = true};
-constexpr OutputChoices kOverwrite{.overwrite = true};
+const OutputChoices kBeside{};
+const OutputChoices kInSubfolder{.useSubfolder = true};
+const OutputChoices kOverwrite{.overwrite = true};
 
 template <std::size_t N>
 std::vector<std::uint8_t> bytesOf(const char (&text)[N]) {
@@ -38,6 +38,8 @@ TEST(OutputLocation, NamesAndSubfolders) {
       {"a.b.c.wav", kWavToAiff, kBeside, d / "a.b.c.aif"},
       {"take.01.wav", kWavToAiff, kBeside, d / "take.01.aif"},
       {".hidden", kWavToAiff, kBeside, d / ".hidden.aif"},
+      {"Take.wav", kWavToAiff, {.outputFolder = d / "out"}, d / "out" / "Take.aif"},
+      {"Take.aif", kAiffToWav, {.useSubfolder = true, .outputFolder = d / "out"}, d / "out" / "WAV" / "Take.wav"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outputLocation(d / c.source, c.direction, c.choices), c.expected) << c.source;
