@@ -7,7 +7,7 @@ FUZZDIR ?= build/fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps deps-test build build-tests run test test-asan bench fuzz install clean pot screenshots
+.PHONY: all deps deps-test build build-tests run test test-asan bench bench-record fuzz install clean pot screenshots
 
 all: build
 
@@ -39,10 +39,17 @@ test-asan: deps-test
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L unit
 
+# Results go to $(RELEASE)/bench/RESULTS.md; bench-record also updates
+# bench/RESULTS.md. BENCH_TMP=<folder> chooses the disk measured.
 bench: deps-test
 	cmake --preset release
 	cmake --build $(RELEASE) -j $(JOBS)
 	./bench/run $(RELEASE)
+
+bench-record: deps-test
+	cmake --preset release
+	cmake --build $(RELEASE) -j $(JOBS)
+	BENCH_RECORD=1 ./bench/run $(RELEASE)
 
 # Builds only the fuzz targets and their seeds, then fuzzes each for FUZZ_SECONDS.
 fuzz: deps-test
