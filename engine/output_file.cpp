@@ -79,7 +79,23 @@ OutputFile::~OutputFile() {
   if (!committed_ && !hidden_.empty()) ::unlink(hidden_.c_str());
 }
 
-void OutputFile::append(std::span<const std::uint8_t> bytes) { writeAll(bytes); }
+void OutputFile::append(std::span<const std::uint8_t> bytes) {
+  writeAll(bytes);
+  startWriteback();
+}
+
+// The disk starts on each few MiB as soon as they are written, instead of
+// all at the end in commit(), so that writing to the disk overlaps with
+// converting. Only a hint: the final fsync still reports every error and is
+// what makes the data durable.
+void OutputFile::startWriteback() {
+  if (size_ - writebackStarted_ < kWritebackBytes) return;
+  const std::uint64_t end = size_ - size_ % kWritebackBytes;
+  // No waiting here: the writes go on while the disk takes the earlier ones.
+  ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_), static_cast<off_t>(end - writebackStarted_),
+                    SYNC_FILE_RANGE_WRITE);
+  writebackStarted_ = end;
+}
 
 void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) throwSystemError("cannot write file", output_, EBADF);

@@ -33,12 +33,16 @@ class OutputFile {
 
  private:
   void writeAll(std::span<const std::uint8_t> bytes);
+  void startWriteback();
   void closeDescriptor();
+
+  static constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
 
   std::filesystem::path output_;
   std::filesystem::path hidden_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::uint64_t writebackStarted_ = 0;  // the disk was asked for the bytes below
   bool committed_ = false;
 };
 
