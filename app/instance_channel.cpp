@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,6 +18,8 @@ constexpr int kLockMilliseconds = 10000;
 constexpr int kConnectMilliseconds = 1000;
 constexpr int kDeliverMilliseconds = 5000;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
+// The running program's answer once the files are its own.
+constexpr char kTaken = '\x06';
 
 }  // namespace
 
@@ -35,25 +38,32 @@ bool InstanceChannel::handOverOrListen(const QStringList& paths) {
   // Two launches at once must not both find no server and both listen.
   QLockFile lock(m_serverName + QStringLiteral(".lock"));
   lock.tryLock(kLockMilliseconds);
-  if (handOver(paths)) return true;
+  m_lastHandOver = handOver(paths);
+  if (m_lastHandOver == HandOver::taken) return true;
   listen();
   return false;
 }
 
-bool InstanceChannel::handOver(const QStringList& paths) {
+InstanceChannel::HandOver InstanceChannel::handOver(const QStringList& paths) {
   QLocalSocket socket;
   socket.connectToServer(m_serverName);
-  if (!socket.waitForConnected(kConnectMilliseconds)) return false;
+  if (!socket.waitForConnected(kConnectMilliseconds)) return HandOver::noneRunning;
 
   QByteArray message;
   QDataStream out(&message, QIODevice::WriteOnly);
   out.setVersion(kStreamVersion);
   out << paths;
   socket.write(message);
-  if (!socket.waitForBytesWritten(kDeliverMilliseconds) && socket.bytesToWrite() > 0) return false;
-  // The running program closes the connection once it has read the message.
-  if (socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(kDeliverMilliseconds);
-  return true;
+  if (!socket.waitForBytesWritten(kDeliverMilliseconds) && socket.bytesToWrite() > 0) return HandOver::notTaken;
+  // Delivered is not taken: a program that is quitting reads and drops it.
+  const QDeadlineTimer deadline(m_answerTimeout);
+  while (socket.bytesAvailable() < 1) {
+    if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+      return HandOver::notTaken;
+    }
+  }
+  char answer = 0;
+  return socket.getChar(&answer) && answer == kTaken ? HandOver::taken : HandOver::notTaken;
 }
 
 bool InstanceChannel::listen() {
@@ -82,8 +92,13 @@ void InstanceChannel::readMessage(QLocalSocket* socket) {
     if (in.status() != QDataStream::ReadPastEnd) socket->abort();  // not ours
     return;  // otherwise not all there yet
   }
-  socket->disconnectFromServer();
+  if (m_accepting && !m_accepting()) {
+    socket->abort();  // the later launch keeps its files
+    return;
+  }
   emit filesOpened(paths);
+  socket->putChar(kTaken);
+  socket->disconnectFromServer();
 }
 
 }  // namespace korvalt

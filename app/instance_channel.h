@@ -1,10 +1,13 @@
 #pragma once
 // One running program per user: a later launch hands its files to the
-// running one over a local socket and ends.
+// running one over a local socket and ends, once the running one has said
+// that it took them.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -15,6 +18,12 @@ class InstanceChannel : public QObject {
   Q_OBJECT
 
  public:
+  enum class HandOver {
+    taken,         // the running program has the files
+    noneRunning,   // nothing listens on the name
+    notTaken,      // a program listens but did not take them (quitting, or not answering in time)
+  };
+
   // serverName: a full path, or a name for the system's temporary folder.
   explicit InstanceChannel(QString serverName, QObject* parent = nullptr);
   ~InstanceChannel() override;
@@ -25,14 +34,23 @@ class InstanceChannel : public QObject {
 
   const QString& serverName() const { return m_serverName; }
 
-  // Hands paths (absolute) to a running program and returns true, or,
-  // when none answers, listens for later launches and returns false.
+  // Hands paths (absolute) to a running program and returns true once it has
+  // taken them; otherwise listens for later launches and returns false.
   bool handOverOrListen(const QStringList& paths);
+  // How the last hand-over of handOverOrListen went.
+  HandOver lastHandOver() const { return m_lastHandOver; }
 
   // The two halves of handOverOrListen.
-  bool handOver(const QStringList& paths);
-  // Replaces a socket left behind by a program that ended without closing it.
+  HandOver handOver(const QStringList& paths);
+  // Replaces a socket left behind by a program that ended, or one that no
+  // longer answers.
   bool listen();
+
+  // How long a hand-over waits for the running program to take the files (5 s).
+  void setAnswerTimeout(std::chrono::milliseconds timeout) { m_answerTimeout = timeout; }
+  // Asked before each hand-over is taken; a program that is quitting says no,
+  // so the later launch keeps its files.
+  void setAccepting(std::function<bool()> accepting) { m_accepting = std::move(accepting); }
 
  signals:
   // A later launch's files, possibly none: that launch wants the window.
@@ -43,6 +61,9 @@ class InstanceChannel : public QObject {
 
   QString m_serverName;
   QLocalServer* m_server = nullptr;
+  HandOver m_lastHandOver = HandOver::noneRunning;
+  std::chrono::milliseconds m_answerTimeout{5000};
+  std::function<bool()> m_accepting;
 };
 
 }  // namespace korvalt

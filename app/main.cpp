@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 
 #include "app_delegate.h"
 #include "instance_channel.h"
@@ -45,10 +46,16 @@ int main(int argc, char* argv[]) {
 
   korvalt::InstanceChannel channel(korvalt::InstanceChannel::defaultServerName());
   if (channel.handOverOrListen(paths)) return 0;
+  // A program that is quitting or stuck keeps nothing: these files are ours.
+  if (channel.lastHandOver() == korvalt::InstanceChannel::HandOver::notTaken) {
+    std::fprintf(stderr, "%s\n", korvalt::tr("The running Korvalt did not answer; opening a new window.").c_str());
+  }
 
   if (!paths.isEmpty()) delegate.openFiles(paths);
   korvalt::MainWindow window(&delegate);
   korvalt::quitOnTerminationSignals(&window);
+  // Once the window is closed the program is on its way out.
+  channel.setAccepting([&window] { return window.isVisible(); });
   QObject::connect(&channel, &korvalt::InstanceChannel::filesOpened, &window, [&](const QStringList& opened) {
     if (!opened.isEmpty()) delegate.openFiles(opened);
     window.raise();

@@ -4,16 +4,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "app_test_support.h"
+#include "chunk_builder.h"
 #include "local_paths.h"
 
 namespace korvalt {
@@ -57,6 +63,74 @@ TEST(InstanceChannel, TheFirstLaunchListensAlsoOverAStaleSocketAndALaterOneHands
   }
 }
 
+// A later launch's hand-over, run beside this thread's event loop, which the
+// running side needs in order to answer.
+InstanceChannel::HandOver handOverFromAnotherThread(const QString& name, const QStringList& paths) {
+  InstanceChannel::HandOver result = InstanceChannel::HandOver::noneRunning;
+  std::atomic<bool> done = false;
+  std::thread later([&] {
+    InstanceChannel channel(name);
+    channel.setAnswerTimeout(std::chrono::milliseconds(200));
+    result = channel.handOver(paths);
+    done = true;
+  });
+  const bool ended = waitUntil([&] { return done.load(); });
+  later.join();
+  EXPECT_TRUE(ended);
+  return result;
+}
+
+TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) {
+  using HandOver = InstanceChannel::HandOver;
+  enum class Running { takes, quitting, neverAnswers, nothing, socketLeftBehind };
+  struct Case {
+    const char* name;
+    Running running;
+    HandOver expected;
+  };
+  const Case cases[] = {
+      {"a program that takes them", Running::takes, HandOver::taken},
+      {"a program that is quitting", Running::quitting, HandOver::notTaken},
+      {"a program that never answers", Running::neverAnswers, HandOver::notTaken},
+      {"no program", Running::nothing, HandOver::noneRunning},
+      {"a socket left behind", Running::socketLeftBehind, HandOver::noneRunning},
+  };
+  const QStringList paths{QStringLiteral("/s/a.wav")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const QString name = toQString(dir / "korvalt-test");
+    std::unique_ptr<InstanceChannel> running;
+    QLocalServer mute;  // accepts and never reads
+    if (c.running == Running::takes || c.running == Running::quitting) {
+      running = std::make_unique<InstanceChannel>(name);
+      ASSERT_TRUE(running->listen());
+      if (c.running == Running::quitting) running->setAccepting([] { return false; });
+    } else if (c.running == Running::neverAnswers) {
+      ASSERT_TRUE(mute.listen(name));
+    } else if (c.running == Running::socketLeftBehind) {
+      leaveStaleSocket((dir / "korvalt-test").string());
+    }
+    std::unique_ptr<QSignalSpy> opened;
+    if (running) opened = std::make_unique<QSignalSpy>(running.get(), &InstanceChannel::filesOpened);
+
+    EXPECT_EQ(handOverFromAnotherThread(name, paths), c.expected);
+    if (opened) {
+      EXPECT_EQ(opened->count(), c.expected == HandOver::taken ? 1 : 0);
+    }
+    if (c.expected == HandOver::taken) continue;
+
+    // The launch that kept its files listens in the other's place, and the
+    // next launch reaches it.
+    InstanceChannel replacement(name);
+    ASSERT_TRUE(replacement.listen());
+    QSignalSpy replaced(&replacement, &InstanceChannel::filesOpened);
+    EXPECT_EQ(handOverFromAnotherThread(name, paths), HandOver::taken);
+    ASSERT_EQ(replaced.count(), 1);
+    EXPECT_EQ(replaced.at(0).at(0).toStringList(), paths);
+  }
+}
+
 TEST(InstanceChannel, ASecondProgramHandsItsFilesOverWithAbsolutePathsAndEnds) {
   test::TempDir runtime;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
@@ -84,6 +158,49 @@ TEST(InstanceChannel, ASecondProgramHandsItsFilesOverWithAbsolutePathsAndEnds) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(opened.at(0).at(0).toStringList(),
             (QStringList{toQString(runtime / "work" / "kick.wav"), QStringLiteral("/elsewhere/pad.aif")}));
+}
+
+TEST(InstanceChannel, ASecondProgramThatIsNotTakenConvertsItsFilesInAWindowOfItsOwn) {
+  test::TempDir runtime;
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  const auto source = runtime / "work" / "kick.wav";
+  test::writeFile(source, test::ChunkFile::wav()
+                              .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+                              .chunk("data", test::Bytes(400, 0x11))
+                              .build());
+  const QString name = toQString(runtime / ("korvalt-" + std::to_string(::getuid())));
+
+  // A program on its way out: it still listens but takes nothing.
+  InstanceChannel quitting(name);
+  ASSERT_TRUE(quitting.listen());
+  quitting.setAccepting([] { return false; });
+  QSignalSpy opened(&quitting, &InstanceChannel::filesOpened);
+
+  QProcess second;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), toQString(runtime.path()));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), toQString(runtime / "config"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(KORVALT_EXECUTABLE), {toQString(source)});
+  ASSERT_TRUE(second.waitForStarted());
+
+  // It says so, converts the file itself and takes the name for later launches.
+  const bool converted = waitUntil([&] { return std::filesystem::exists(runtime / "work" / "kick.aif"); });
+  const bool listening =
+      converted && waitUntil([&] { return InstanceChannel(name).handOver({}) == InstanceChannel::HandOver::taken; });
+  if (listening) ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+  const bool ended = second.waitForFinished(20000);
+  if (!ended) second.kill();
+  EXPECT_TRUE(converted);
+  EXPECT_TRUE(listening);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(opened.count(), 0);
+  EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                  .contains(QStringLiteral("The running Korvalt did not answer; opening a new window.")));
 }
 
 }  // namespace

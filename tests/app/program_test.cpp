@@ -30,7 +30,7 @@ TEST(Program, ATerminationSignalQuitsItTheOrdinaryWay) {
 
     // Once it has answered a later launch, its event loop runs.
     InstanceChannel later(toQString(runtime / ("korvalt-" + std::to_string(::getuid()))));
-    const bool answered = test::waitUntil([&] { return later.handOver({}); });
+    const bool answered = test::waitUntil([&] { return later.handOver({}) == InstanceChannel::HandOver::taken; });
     if (answered) ::kill(static_cast<pid_t>(program.processId()), number);
     const bool ended = program.waitForFinished(20000);
     if (!ended) program.kill();
