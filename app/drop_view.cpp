@@ -12,7 +12,7 @@
 
 #include "drop_view_delegate.h"
 #include "local_paths.h"
-#include "texts.h"
+#include "qt_texts.h"
 
 namespace korvalt {
 
@@ -110,7 +110,7 @@ void DropView::paintEvent(QPaintEvent* /*event*/) {
   painter.setPen(outline);
   const QRect hintArea = rect().adjusted(kHintMargin, kHintMargin, -kHintMargin, -kHintMargin);
   painter.drawText(hintArea, Qt::AlignCenter | Qt::TextWordWrap,
-                   QString::fromStdString(korvalt::tr("Drop WAV or AIFF files or folders here")));
+                   qtTr("Drop WAV or AIFF files or folders here"));
 }
 
 }  // namespace korvalt

@@ -25,7 +25,4 @@ inline std::vector<std::filesystem::path> toPaths(const QStringList& texts) {
   return paths;
 }
 
-// Texts of the batch core are UTF-8.
-inline QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace korvalt

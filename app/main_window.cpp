@@ -8,8 +8,7 @@
 #include <QMenuBar>
 
 #include "app_delegate.h"
-#include "local_paths.h"
-#include "texts.h"
+#include "qt_texts.h"
 #include "view_controller.h"
 
 namespace korvalt {
@@ -25,17 +24,17 @@ MainWindow::MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction
 }
 
 void MainWindow::buildMenus() {
-  QMenu* file = menuBar()->addMenu(fromUtf8(korvalt::tr("&File")));
-  QAction* open = file->addAction(fromUtf8(korvalt::tr("&Open…")), m_viewController, &ViewController::openDocument);
+  QMenu* file = menuBar()->addMenu(qtTr("&File"));
+  QAction* open = file->addAction(qtTr("&Open…"), m_viewController, &ViewController::openDocument);
   open->setShortcut(QKeySequence::Open);
   file->addSeparator();
-  QAction* quit = file->addAction(fromUtf8(korvalt::tr("&Quit")), this, &QWidget::close);
+  QAction* quit = file->addAction(qtTr("&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
   quit->setMenuRole(QAction::QuitRole);
 
-  QMenu* help = menuBar()->addMenu(fromUtf8(korvalt::tr("&Help")));
+  QMenu* help = menuBar()->addMenu(qtTr("&Help"));
   QAction* updates =
-      help->addAction(fromUtf8(korvalt::tr("Check for &Updates…")), m_viewController, &ViewController::mnuCheckForUpdates);
+      help->addAction(qtTr("Check for &Updates…"), m_viewController, &ViewController::mnuCheckForUpdates);
   updates->setMenuRole(QAction::ApplicationSpecificRole);
 }
 

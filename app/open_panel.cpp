@@ -9,7 +9,7 @@
 
 #include "audio_files.h"
 #include "local_paths.h"
-#include "texts.h"
+#include "qt_texts.h"
 
 namespace korvalt {
 
@@ -17,8 +17,8 @@ namespace {
 
 QString nameFilter() {
   QStringList patterns;
-  for (const auto& extension : supportedExtensions()) patterns << QStringLiteral("*.") + fromUtf8(extension);
-  return fromUtf8(korvalt::tr("WAV or AIFF files")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+  for (const auto& extension : supportedExtensions()) patterns << QStringLiteral("*.") + qtText(extension);
+  return qtTr("WAV or AIFF files") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
          QLatin1Char(')');
 }
 
@@ -33,8 +33,8 @@ bool isFolderOrAbove(const QString& path, const QString& folder) {
 
 OpenPanel::OpenPanel(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);
-  setWindowTitle(fromUtf8(korvalt::tr("Choose WAV or AIFF Files")));
-  setLabelText(QFileDialog::Accept, fromUtf8(korvalt::tr("Convert")));
+  setWindowTitle(qtTr("Choose WAV or AIFF Files"));
+  setLabelText(QFileDialog::Accept, qtTr("Convert"));
   setAcceptMode(QFileDialog::AcceptOpen);
   setFileMode(QFileDialog::ExistingFiles);
   setNameFilter(nameFilter());
@@ -47,7 +47,7 @@ OpenPanel::OpenPanel(QWidget* parent) : QFileDialog(parent) {
       buttons->removeButton(open);
       open->deleteLater();
     }
-    m_convertButton = buttons->addButton(fromUtf8(korvalt::tr("Convert")), QDialogButtonBox::AcceptRole);
+    m_convertButton = buttons->addButton(qtTr("Convert"), QDialogButtonBox::AcceptRole);
     m_convertButton->setDefault(true);
   }
   for (auto* view : findChildren<QAbstractItemView*>()) {

@@ -15,11 +15,10 @@
 #include "app_delegate.h"
 #include "audio_files.h"
 #include "drop_view.h"
-#include "local_paths.h"
 #include "open_panel.h"
+#include "qt_texts.h"
 #include "report_line.h"
 #include "status_texts.h"
-#include "texts.h"
 #include "update_command.h"
 
 namespace korvalt {
@@ -74,11 +73,11 @@ void ViewController::loadView() {
   m_dropView = new DropView(this);
   layout->addWidget(m_dropView, 2);
 
-  m_subfolderCheckbox = new QCheckBox(fromUtf8(korvalt::tr("Save converted files in a subfolder (AIFF or WAV)")), this);
+  m_subfolderCheckbox = new QCheckBox(qtTr("Save converted files in a subfolder (AIFF or WAV)"), this);
   connect(m_subfolderCheckbox, &QCheckBox::clicked, this, [this] { subfolderChanged(m_subfolderCheckbox); });
   layout->addWidget(m_subfolderCheckbox);
 
-  m_overwriteCheckbox = new QCheckBox(fromUtf8(korvalt::tr("Overwrite existing files")), this);
+  m_overwriteCheckbox = new QCheckBox(qtTr("Overwrite existing files"), this);
   connect(m_overwriteCheckbox, &QCheckBox::clicked, this, [this] { overwriteChanged(m_overwriteCheckbox); });
   layout->addWidget(m_overwriteCheckbox);
 
@@ -112,7 +111,7 @@ void ViewController::viewDidLoad() {
   m_progressIndicator->setRange(0, kProgressSteps);
   setProgressValue(0.0);
 
-  m_statusLabel->setText(fromUtf8(korvalt::tr("Ready.")));
+  m_statusLabel->setText(qtTr("Ready."));
 
   if (m_appDelegate) {
     m_appDelegate->setMainViewController(this);
@@ -152,7 +151,7 @@ OutputChoices ViewController::outputChoices() const {
 void ViewController::processURLs(const std::vector<std::filesystem::path>& urls) {
   auto files = collectAudioFiles(urls);
   if (files.empty()) {
-    appendLog(fromUtf8(noFilesNotice()));
+    appendLog(qtText(noFilesNotice()));
     return;
   }
   const OutputChoices choices = outputChoices();
@@ -176,11 +175,11 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& urls)
 
 void ViewController::convertFile(const std::filesystem::path& url, const OutputChoices& choices) {
   const std::string name = url.filename().string();
-  const QString status = fromUtf8(convertingStatus(name));
+  const QString status = qtText(convertingStatus(name));
   QMetaObject::invokeMethod(this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
 
   const QString line =
-      fromUtf8(m_convert(url, choices, [this](double fraction) { reportProgress(fraction); }));
+      qtText(m_convert(url, choices, [this](double fraction) { reportProgress(fraction); }));
 
   QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
 }
@@ -205,7 +204,7 @@ void ViewController::fileFinished(const QString& line) {
     setProgressValue(static_cast<double>(m_finishedFiles) / static_cast<double>(m_totalFiles));
   }
   if (m_finishedFiles >= m_totalFiles) {
-    m_statusLabel->setText(fromUtf8(doneStatus(m_finishedFiles)));
+    m_statusLabel->setText(qtText(doneStatus(m_finishedFiles)));
     setProgressValue(1.0);
     m_totalFiles = 0;
     m_finishedFiles = 0;

@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "address_rules.h"
-#include "novelo_texts.h"
+#include "qt_texts.h"
 #include "single_line_label.h"
 #include "spinning_wheel.h"
 #include "version_file.h"
@@ -108,7 +108,7 @@ bool takeArrivedBytes(QNetworkReply& reply, QByteArray& body) {
 
 QDialog* makeUpdateWindow() {
   auto* window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  window->setWindowTitle(qtText(trNovelo("Software Update")));
+  window->setWindowTitle(qtTrNovelo("Software Update"));
   window->setFixedSize(kWindowWidth, kWindowHeight);
   window->setSizeGripEnabled(false);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -125,9 +125,9 @@ NoveloWindowController::NoveloWindowController(QDialog* window, QObject* parent)
       scrollReleaseNotes(new QFrame(window)),
       txtDisplayReleaseNotes(new QPlainTextEdit(scrollReleaseNotes)),
       progressWheel1(new SpinningWheel(window)),
-      btnAskMeLater(makeButton(window, qtText(trNovelo("Close")))),
-      btnGotoProductWebsite(makeButton(window, qtText(trNovelo("Visit Product Website")))),
-      btnDownloadUpdate(makeButton(window, qtText(trNovelo("Download Update")))),
+      btnAskMeLater(makeButton(window, qtTrNovelo("Close"))),
+      btnGotoProductWebsite(makeButton(window, qtTrNovelo("Visit Product Website"))),
+      btnDownloadUpdate(makeButton(window, qtTrNovelo("Download Update"))),
       m_window(window),
       m_network(new QNetworkAccessManager(this)) {
   scrollReleaseNotes->setGeometry(frameFromBottomLeft(110, 58, 490, 142));
@@ -187,13 +187,13 @@ void NoveloWindowController::buildInterface() {
 
 void NoveloWindowController::showLoadingState() {
   ergebnis = NoveloErgebnis{};
-  lblInfoBoldLine->setText(qtText(trNovelo("Please wait a moment.")));
+  lblInfoBoldLine->setText(qtTrNovelo("Please wait a moment."));
   lblInfoWithVersionNumbers->clear();
   lblReleaseNotes->clear();
   txtDisplayReleaseNotes->setPlainText(
-      qtText(trNovelo("Please wait a moment. Information on any available updates is currently being downloaded...")) +
-      QStringLiteral("\n\n") + qtText(trNovelo("You need an active internet connection for this to work.")));
-  btnAskMeLater->setText(qtText(trNovelo("Close")));
+      qtTrNovelo("Please wait a moment. Information on any available updates is currently being downloaded...") +
+      QStringLiteral("\n\n") + qtTrNovelo("You need an active internet connection for this to work."));
+  btnAskMeLater->setText(qtTrNovelo("Close"));
   btnAskMeLater->setDefault(false);
   btnGotoProductWebsite->setEnabled(false);
   btnGotoProductWebsite->setToolTip(QString());
@@ -218,51 +218,51 @@ void NoveloWindowController::showResult(const NoveloErgebnis& result, int status
   const auto offerProductPage = [&] {
     btnGotoProductWebsite->setEnabled(linkOpens);
     if (!link.isEmpty()) {
-      btnGotoProductWebsite->setToolTip(plainToolTip(fillPlaceholders(qtText(trNovelo("Visit %@")), {link})));
+      btnGotoProductWebsite->setToolTip(plainToolTip(fillPlaceholders(qtTrNovelo("Visit %@"), {link})));
     }
   };
 
   if (ergebnis.neueVersionVorhanden) {
     const QString newVersion = qtString(ergebnis.newAppVersion);
     lblInfoBoldLine->setText(
-        fillPlaceholders(qtText(trNovelo("A new version of %@ is available!")), {strInternalAppName}));
+        fillPlaceholders(qtTrNovelo("A new version of %@ is available!"), {strInternalAppName}));
     lblInfoWithVersionNumbers->setText(fillPlaceholders(
-        qtText(trNovelo("%1$@ %2$@ is now available - you have %3$@. Would you like to download it now?")),
+        qtTrNovelo("%1$@ %2$@ is now available - you have %3$@. Would you like to download it now?"),
         {strInternalAppName, newVersion, strInternalAppVersion}));
-    lblReleaseNotes->setText(qtText(trNovelo("Release Notes:")));
+    lblReleaseNotes->setText(qtTrNovelo("Release Notes:"));
     QString notes = qtString(ergebnis.newReleaseNotes) + QStringLiteral("\n\n");
-    if (!link.isEmpty()) notes += fillPlaceholders(qtText(trNovelo("Product Website: %@")), {link}) + u'\n';
-    if (!download.isEmpty()) notes += fillPlaceholders(qtText(trNovelo("Download URL: %@")), {download}) + u'\n';
+    if (!link.isEmpty()) notes += fillPlaceholders(qtTrNovelo("Product Website: %@"), {link}) + u'\n';
+    if (!download.isEmpty()) notes += fillPlaceholders(qtTrNovelo("Download URL: %@"), {download}) + u'\n';
     txtDisplayReleaseNotes->setPlainText(notes);
-    btnAskMeLater->setText(qtText(trNovelo("Ask Me Later")));
+    btnAskMeLater->setText(qtTrNovelo("Ask Me Later"));
     offerProductPage();
     btnDownloadUpdate->setEnabled(downloadOpens);
     if (!download.isEmpty()) {
-      btnDownloadUpdate->setToolTip(plainToolTip(fillPlaceholders(qtText(trNovelo("Download %@")), {download})));
+      btnDownloadUpdate->setToolTip(plainToolTip(fillPlaceholders(qtTrNovelo("Download %@"), {download})));
     }
     // Return opens the download only when there is one to open.
     btnDownloadUpdate->setDefault(downloadOpens);
   } else if (statusCode == 200 && ergebnis.warDasEineGueltigeDatei) {
     const QString headline =
-        fillPlaceholders(qtText(trNovelo("You are using the latest version %@.")), {strInternalAppVersion});
+        fillPlaceholders(qtTrNovelo("You are using the latest version %@."), {strInternalAppVersion});
     lblInfoBoldLine->setText(headline);
     lblReleaseNotes->clear();
     txtDisplayReleaseNotes->setPlainText(
-        headline + u'\n' + qtText(trNovelo("Thanks for checking, but unfortunately there is no newer version yet.")) +
+        headline + u'\n' + qtTrNovelo("Thanks for checking, but unfortunately there is no newer version yet.") +
         u'\n' +
-        qtText(trNovelo(
-            "If you encounter any problems with the current version, please send me an email with some details.")));
-    btnAskMeLater->setText(qtText(trNovelo("Close")));
+        qtTrNovelo(
+            "If you encounter any problems with the current version, please send me an email with some details."));
+    btnAskMeLater->setText(qtTrNovelo("Close"));
     btnAskMeLater->setDefault(true);
     offerProductPage();
   } else {
     const QString headline =
-        qtText(trNovelo("There is currently no newer version or the service is not available."));
+        qtTrNovelo("There is currently no newer version or the service is not available.");
     lblInfoBoldLine->setText(headline);
     lblReleaseNotes->clear();
     txtDisplayReleaseNotes->setPlainText(
-        headline + u'\n' + qtText(trNovelo("You need an active internet connection for this to work.")));
-    btnAskMeLater->setText(qtText(trNovelo("Close")));
+        headline + u'\n' + qtTrNovelo("You need an active internet connection for this to work."));
+    btnAskMeLater->setText(qtTrNovelo("Close"));
     btnAskMeLater->setDefault(true);
   }
 

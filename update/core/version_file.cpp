@@ -1,9 +1,8 @@
 #include "version_file.h"
 
-#include <libintl.h>
-
 #include <vector>
 
+#include "catalog.h"
 #include "text_codec.h"
 #include "utf16_text.h"
 #include "version_text.h"
@@ -13,11 +12,9 @@ namespace korvalt {
 namespace {
 
 constexpr std::u16string_view kSectionMark = u"$APP$:";
-// Marks a text of the update window's table for extraction.
-constexpr const char* NN_(const char* msgid) { return msgid; }
 
 // Shown when a newer version comes without notes; translated like the window.
-std::u16string defaultNotes() { return toUtf16(dgettext("novelo", NN_("Various minor fixes and improvements"))); }
+std::u16string defaultNotes() { return toUtf16(trNovelo(NN_("Various minor fixes and improvements"))); }
 const std::u16string kRule(62, u'-');
 
 // The piece before the first mark counts as a section too.
