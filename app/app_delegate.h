@@ -25,8 +25,6 @@ class AppDelegate : public QObject {
   // Hands the pending files over and empties the list.
   std::vector<std::filesystem::path> takePendingURLs();
 
-  bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
-
   // One open request: relative paths count from the current folder.
   void openFiles(const QStringList& paths);
   void openURLs(const std::vector<std::filesystem::path>& urls);

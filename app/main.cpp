@@ -36,7 +36,6 @@ int main(int argc, char* argv[]) {
 
   korvalt::AppDelegate delegate;
   app.installEventFilter(&delegate);
-  QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
 
   // The files given at launch (the desktop's "Open With"), made absolute
   // here: a running program has another current folder.

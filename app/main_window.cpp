@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,8 +14,7 @@ namespace korvalt {
 
 MainWindow::MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction convert, QWidget* parent)
     : QMainWindow(parent),
-      m_viewController(new ViewController(appDelegate, std::move(convert), this)),
-      m_appDelegate(appDelegate) {
+      m_viewController(new ViewController(appDelegate, std::move(convert), this)) {
   setWindowTitle(QStringLiteral("Korvalt"));
   setCentralWidget(m_viewController);
   buildMenus();
@@ -36,14 +34,6 @@ void MainWindow::buildMenus() {
   QAction* updates =
       help->addAction(qtTr("Check for &Updates…"), m_viewController, &ViewController::mnuCheckForUpdates);
   updates->setMenuRole(QAction::ApplicationSpecificRole);
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  event->accept();
-  // Closing the main window ends the program, whatever else is open.
-  if (m_appDelegate != nullptr && m_appDelegate->applicationShouldTerminateAfterLastWindowClosed()) {
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  }
 }
 
 }  // namespace korvalt

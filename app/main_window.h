@@ -1,5 +1,7 @@
 #pragma once
-// The program's one window: the controller's view with the menu bar.
+// The program's main window: the controller's view with the menu bar.
+// Closing it ends the program: it is the one window that counts for Qt's
+// quit on the last window closed; the others do not keep the program.
 
 #include <QMainWindow>
 
@@ -19,14 +21,10 @@ class MainWindow : public QMainWindow {
 
   ViewController* viewController() const { return m_viewController; }
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void buildMenus();
 
   ViewController* m_viewController;
-  AppDelegate* m_appDelegate;
 };
 
 }  // namespace korvalt

@@ -112,6 +112,8 @@ QDialog* makeUpdateWindow() {
   window->setFixedSize(kWindowWidth, kWindowHeight);
   window->setSizeGripEnabled(false);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Open or not, it never keeps the program running once the main window is closed.
+  window->setAttribute(Qt::WA_QuitOnClose, false);
   window->setModal(false);
   return window;
 }
