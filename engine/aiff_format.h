@@ -49,6 +49,20 @@ struct AiffInstrument {
   bool operator==(const AiffInstrument&) const = default;
 };
 
+// A text chunk: NAME, AUTH, "(c) " or ANNO.
+struct AiffText {
+  std::string id;
+  std::string text;  // UTF-8
+  bool operator==(const AiffText&) const = default;
+};
+
+// One comment of COMT.
+struct AiffComment {
+  std::int16_t marker = 0;  // 0 when the comment belongs to no marker
+  std::string text;         // UTF-8
+  bool operator==(const AiffComment&) const = default;
+};
+
 struct AiffInfo {
   std::int64_t channels = 0;      // at least 1
   std::int64_t sampleFrames = 0;  // as declared in COMM
@@ -59,11 +73,19 @@ struct AiffInfo {
   std::int64_t soundDataLength = 0;
   std::vector<AiffMarker> markers;  // file order
   std::optional<AiffInstrument> instrument;
+  std::vector<AiffText> texts;  // file order
+  std::vector<AiffComment> comments;
+  // Chunks Korvalt does not read, without those that hold nothing (FVER,
+  // FLLR, PAD …).
+  std::vector<std::string> otherChunks;
 };
 
 // Reads a whole AIFF or AIFF-C file; fails with a ConversionError. Never
 // touches the sound data.
 AiffInfo readAiff(ByteView file);
+
+// COMT data; a cut chunk keeps the complete comments before the cut.
+std::vector<AiffComment> readCommentChunk(ByteView comt);
 
 // The 80-bit extended number at offset; the sign bit is ignored.
 double decodeExtended80(ByteView file, std::uint64_t offset);

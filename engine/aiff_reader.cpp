@@ -3,7 +3,9 @@
 
 #include "aiff_format.h"
 #include "conversion_error.h"
+#include "other_chunks.h"
 #include "summary.h"
+#include "text_encoding.h"
 #include "texts.h"
 
 namespace korvalt {
@@ -16,6 +18,8 @@ constexpr std::uint64_t kCommFramesAt = 2;
 constexpr std::uint64_t kCommSampleSizeAt = 6;
 constexpr std::uint64_t kCommRateAt = 8;
 constexpr std::uint64_t kCommCompressionAt = 18;
+
+constexpr std::uint64_t kCommentHeaderBytes = 8;
 
 constexpr double kLowestRate = 1.0;
 constexpr double kRateLimit = 4000000000.0;
@@ -98,6 +102,24 @@ AiffInstrument readInstChunk(ByteView inst) {
 
 }  // namespace
 
+std::vector<AiffComment> readCommentChunk(ByteView comt) {
+  std::vector<AiffComment> comments;
+  const std::uint64_t e = comt.size();
+  if (e < 2) return comments;
+  const std::uint16_t count = comt.u16be(0);
+  std::uint64_t q = 2;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    // Time stamp, marker id, text length, then the text padded to even.
+    if (q + kCommentHeaderBytes > e) break;
+    const std::int16_t marker = comt.s16be(q + 4);
+    const std::uint64_t length = comt.u16be(q + 6);
+    if (q + kCommentHeaderBytes + length > e) break;
+    comments.push_back(AiffComment{marker, macRomanToUtf8(beforeZero(comt.sub(q + kCommentHeaderBytes, length)))});
+    q += kCommentHeaderBytes + length + (length & 1);
+  }
+  return comments;
+}
+
 AiffInfo readAiff(ByteView file) {
   using Code = ConversionError::Code;
   const std::uint64_t n = file.size();
@@ -137,6 +159,13 @@ AiffInfo readAiff(ByteView file) {
       } else {
         info.instrument.reset();
       }
+    } else if (id == "NAME" || id == "AUTH" || id == "(c) " || id == "ANNO") {
+      info.texts.push_back(AiffText{id, macRomanToUtf8(beforeZero(chunk))});
+    } else if (id == "COMT") {
+      const auto comments = readCommentChunk(chunk);
+      info.comments.insert(info.comments.end(), comments.begin(), comments.end());
+    } else {
+      noteOtherChunk(info.otherChunks, id);
     }
 
     // The declared size decides where the next chunk starts, plus the pad byte

@@ -1,5 +1,11 @@
 #include "aiff_format.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "text_encoding.h"
+
 namespace korvalt {
 
 namespace {
@@ -26,20 +32,6 @@ constexpr char16_t kHighHalf[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,  // 0xF8
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    // Every character of the table lies in the basic plane.
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string macRomanToUtf8(ByteView bytes) {
@@ -50,6 +42,36 @@ std::string macRomanToUtf8(ByteView bytes) {
     appendUtf8(text, b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]});
   }
   return text;
+}
+
+MacRomanText utf8ToMacRoman(std::string_view text) {
+  // The high half sorted by character, for a binary search.
+  static const auto kByCharacter = [] {
+    std::array<std::pair<char16_t, std::uint8_t>, 128> table{};
+    for (int i = 0; i < 128; ++i) table[static_cast<std::size_t>(i)] = {kHighHalf[i], static_cast<std::uint8_t>(0x80 + i)};
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+
+  MacRomanText result;
+  result.bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = nextUtf8(text, i, c);
+    i += length == 0 ? 1 : length;
+    if (length != 0 && c < 0x80) {
+      result.bytes += static_cast<char>(c);
+      continue;
+    }
+    const auto found = std::lower_bound(kByCharacter.begin(), kByCharacter.end(), std::pair<char16_t, std::uint8_t>{static_cast<char16_t>(c), 0});
+    if (length != 0 && c <= 0xFFFF && found != kByCharacter.end() && found->first == c) {
+      result.bytes += static_cast<char>(found->second);
+    } else {
+      result.bytes += '?';
+      result.substituted = true;
+    }
+  }
+  return result;
 }
 
 }  // namespace korvalt

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "byte_view.h"
@@ -61,6 +62,29 @@ struct SamplerChunk {
   bool operator==(const SamplerChunk&) const = default;
 };
 
+// A text of LIST/adtl for one cue point: `labl` (its name) or `note`.
+struct CueText {
+  std::uint32_t cueID = 0;
+  std::string text;  // UTF-8
+  bool operator==(const CueText&) const = default;
+};
+
+// `ltxt` of LIST/adtl: the cue point starts a region of sampleLength frames.
+struct CueRegion {
+  std::uint32_t cueID = 0;
+  std::uint32_t sampleLength = 0;
+  std::string purpose;  // four characters, such as "rgn "
+  std::string text;     // UTF-8
+  bool operator==(const CueRegion&) const = default;
+};
+
+// One entry of LIST/INFO, such as INAM (title) or ICMT (comment).
+struct InfoText {
+  std::string id;
+  std::string text;  // UTF-8
+  bool operator==(const InfoText&) const = default;
+};
+
 struct WavInfo {
   std::int64_t channels = 0;        // 1 to 65535
   std::uint32_t sampleRate = 0;     // at least 1
@@ -71,6 +95,14 @@ struct WavInfo {
   std::optional<SamplerChunk> sampler;
   std::optional<InstrumentChunk> instrument;
   std::vector<CuePoint> cuePoints;  // file order
+  // Names and text, in file order.
+  std::vector<CueText> labels;
+  std::vector<CueText> notes;
+  std::vector<CueRegion> regions;
+  std::vector<InfoText> infoTexts;
+  // Chunks Korvalt does not read, without those that hold nothing (JUNK,
+  // PAD, fact, PEAK …); a LIST of another kind as "LIST" and its type.
+  std::vector<std::string> otherChunks;
 };
 
 // The four values a `fmt ` chunk contributes to WavInfo.
@@ -89,5 +121,8 @@ WavInfo readWav(ByteView file);
 WavFormat readFmtChunk(ByteView file, std::uint64_t d, std::uint64_t u);
 std::optional<SamplerChunk> readSmplChunk(ByteView file, std::uint64_t d, std::uint64_t u);
 std::vector<CuePoint> readCueChunk(ByteView file, std::uint64_t d, std::uint64_t u);
+// A LIST chunk's data: adtl and INFO entries into info, other kinds into
+// info.otherChunks.
+void readListChunk(ByteView list, WavInfo& info);
 
 }  // namespace korvalt

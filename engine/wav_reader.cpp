@@ -2,6 +2,7 @@
 #include <string>
 
 #include "conversion_error.h"
+#include "other_chunks.h"
 #include "summary.h"
 #include "texts.h"
 #include "wav_format.h"
@@ -157,6 +158,10 @@ WavInfo readWav(ByteView file) {
       }
     } else if (id == "cue ") {
       info.cuePoints = readCueChunk(file, d, u);
+    } else if (id == "LIST") {
+      readListChunk(file.sub(d, u), info);
+    } else {
+      noteOtherChunk(info.otherChunks, id);
     }
 
     // The declared size decides where the next chunk starts, plus the pad byte

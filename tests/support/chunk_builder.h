@@ -142,6 +142,52 @@ inline Bytes instData(std::uint8_t note, std::int8_t fine, std::int8_t gain, std
   return {note, static_cast<std::uint8_t>(fine), static_cast<std::uint8_t>(gain), lowNote, highNote, lowVel, highVel};
 }
 
+// LIST chunk data: the list type, then each entry as a chunk with its pad byte.
+inline Bytes listData(const std::string& type, const std::vector<std::pair<std::string, Bytes>>& entries) {
+  ByteWriter w(false);
+  w.code(type);
+  for (const auto& [id, data] : entries) {
+    w.code(id).u32(static_cast<std::uint32_t>(data.size())).raw(data);
+    if (data.size() % 2 == 1) w.u8(0);
+  }
+  return w.take();
+}
+
+// A text ending in a zero byte, as INFO entries and labels hold it.
+inline Bytes zeroText(const std::string& text) {
+  ByteWriter w(false);
+  w.code(text).u8(0);
+  return w.take();
+}
+
+// `labl` or `note` data.
+inline Bytes cueTextData(std::uint32_t cueID, const std::string& text) {
+  ByteWriter w(false);
+  w.u32(cueID).raw(zeroText(text));
+  return w.take();
+}
+
+inline Bytes ltxtData(std::uint32_t cueID, std::uint32_t length, const std::string& text = "",
+                      const std::string& purpose = "rgn ") {
+  ByteWriter w(false);
+  w.u32(cueID).u32(length).code(purpose).u16(0).u16(0).u16(0).u16(0);
+  if (!text.empty()) w.raw(zeroText(text));
+  return w.take();
+}
+
+// COMT data: time stamp 0, marker id and text of each comment.
+inline Bytes comtData(const std::vector<std::pair<std::int16_t, std::string>>& comments) {
+  ByteWriter w(true);
+  w.u16(static_cast<std::uint32_t>(comments.size()));
+  for (const auto& [marker, text] : comments) {
+    w.u32(0).u16(static_cast<std::uint16_t>(marker)).u16(static_cast<std::uint32_t>(text.size())).code(text);
+    if (text.size() % 2 == 1) w.u8(0);
+  }
+  return w.take();
+}
+
+inline Bytes textData(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 // The 80-bit extended bytes of a whole rate, written independently of the engine.
 inline Bytes extended80(std::uint32_t rate) {
   if (rate == 0) return Bytes(10, 0);

@@ -1,0 +1,24 @@
+#include "other_chunks.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace korvalt {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kHoldNothing = {"JUNK", "junk", "PAD ", "FLLR", "fact", "PEAK", "FVER", "filr"};
+
+}  // namespace
+
+void noteOtherChunk(std::vector<std::string>& names, const std::string& id) {
+  if (names.size() >= kMaxOtherChunks) return;
+  if (std::find(kHoldNothing.begin(), kHoldNothing.end(), id) != kHoldNothing.end()) return;
+  // Stray bytes after the last chunk read as ids that no program wrote.
+  if (id.empty() || id.front() == ' ' || !std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return;
+  if (std::find(names.begin(), names.end(), id) != names.end()) return;
+  names.push_back(id);
+}
+
+}  // namespace korvalt

@@ -1,0 +1,18 @@
+#pragma once
+// The chunks a reader steps over without reading, kept by name so that a
+// conversion can say what it leaves behind.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace korvalt {
+
+// At most this many names are kept per file.
+inline constexpr std::size_t kMaxOtherChunks = 32;
+
+// Adds id once, unless the chunk holds nothing worth keeping (padding, a
+// sample count, peak values, a version) or its id is not printable.
+void noteOtherChunk(std::vector<std::string>& names, const std::string& id);
+
+}  // namespace korvalt

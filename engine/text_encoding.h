@@ -1,0 +1,45 @@
+#pragma once
+// The character sets of the two formats' texts. Texts inside Korvalt are
+// UTF-8; WAV texts are UTF-8 or, in older files, Windows-1252; AIFF texts
+// are Mac OS Roman (decoded by macRomanToUtf8 in aiff_format.h).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "byte_view.h"
+
+namespace korvalt {
+
+// The character that starts at offset: its byte length, or 0 when the bytes
+// there are not well-formed UTF-8.
+std::size_t nextUtf8(std::string_view bytes, std::size_t offset, char32_t& character);
+// Appends a character of the basic plane or above as UTF-8.
+void appendUtf8(std::string& out, char32_t character);
+
+// True when bytes are well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
+// Every byte as its Windows-1252 character. The five bytes the code page
+// leaves undefined become the C1 controls of the same value, so nothing is lost.
+std::string windows1252ToUtf8(std::string_view bytes);
+
+// The bytes before the first zero byte (all of them when there is none):
+// text fields end there, whatever pads them.
+ByteView beforeZero(ByteView bytes);
+
+// A WAV text field: up to its first zero byte, as UTF-8 when valid, else
+// as Windows-1252.
+std::string wavText(ByteView bytes);
+
+struct MacRomanText {
+  std::string bytes;          // Mac OS Roman
+  bool substituted = false;   // some character had no Mac OS Roman byte and became "?"
+};
+
+// UTF-8 text as Mac OS Roman; each character the set cannot hold (and each
+// malformed byte) becomes "?".
+MacRomanText utf8ToMacRoman(std::string_view text);
+
+}  // namespace korvalt

@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <string>
+
+#include "other_chunks.h"
+#include "text_encoding.h"
+#include "wav_format.h"
+
+namespace korvalt {
+
+namespace {
+
+constexpr std::uint64_t kListTypeBytes = 4;
+constexpr std::uint64_t kCueIdBytes = 4;
+// Cue id, sample length, purpose, country, language, dialect, code page.
+constexpr std::uint64_t kLtxtHeaderBytes = 20;
+
+void readAdtlEntry(const std::string& id, ByteView entry, WavInfo& info) {
+  if (id == "labl" || id == "note") {
+    if (entry.size() < kCueIdBytes) return;
+    CueText text{entry.u32le(0), wavText(entry.sub(kCueIdBytes, entry.size()))};
+    (id == "labl" ? info.labels : info.notes).push_back(std::move(text));
+  } else if (id == "ltxt") {
+    if (entry.size() < kLtxtHeaderBytes) return;
+    info.regions.push_back(CueRegion{entry.u32le(0), entry.u32le(4), entry.fourCC(8),
+                                     wavText(entry.sub(kLtxtHeaderBytes, entry.size()))});
+  } else {
+    noteOtherChunk(info.otherChunks, "adtl " + id);
+  }
+}
+
+}  // namespace
+
+void readListChunk(ByteView list, WavInfo& info) {
+  if (list.size() < kListTypeBytes) return;
+  const std::string type = list.fourCC(0);
+  const bool adtl = type == "adtl";
+  if (!adtl && type != "INFO") {
+    noteOtherChunk(info.otherChunks, "LIST " + type);
+    return;
+  }
+  // The entries are chunks themselves, with pad bytes; a cut entry keeps
+  // what lies inside the list.
+  const std::uint64_t n = list.size();
+  std::uint64_t p = kListTypeBytes;
+  while (p + kChunkHeaderBytes <= n) {
+    const std::string id = list.fourCC(p);
+    const std::uint64_t size = list.u32le(p + 4);
+    const std::uint64_t dataOffset = p + kChunkHeaderBytes;
+    const ByteView entry = list.sub(dataOffset, size);
+    if (adtl) {
+      readAdtlEntry(id, entry, info);
+    } else {
+      info.infoTexts.push_back(InfoText{id, wavText(entry)});
+    }
+    p = dataOffset + size + (size & 1);
+  }
+}
+
+}  // namespace korvalt
