@@ -90,6 +90,11 @@ void writeSampleFrames(std::uint64_t framesUsed, const WavLayout& layout, bool l
 
 ConversionResult convertAiffToWav(const std::filesystem::path& source, const std::filesystem::path& output,
                                   const ProgressCallback& progress) {
+  return convertAiffToWavWithText(source, output, progress, false);
+}
+
+ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const std::filesystem::path& output,
+                                          const ProgressCallback& progress, bool keepNamesAndText) {
   MappedFile mapped(source);
   const AiffInfo info = readAiff(mapped.view());
 
@@ -121,13 +126,15 @@ ConversionResult convertAiffToWav(const std::filesystem::path& source, const std
   }
 
   const WavMetadata metadata =
-      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings);
+      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, keepNamesAndText);
 
   const Bytes fmt = fmtChunk(layout);
   Bytes trailing;
   if (metadata.cueData) appendChunk(trailing, "cue ", *metadata.cueData);
   if (metadata.smplData) appendChunk(trailing, "smpl", *metadata.smplData);
   if (metadata.instData) appendChunk(trailing, "inst", *metadata.instData);
+  if (metadata.adtlData) appendChunk(trailing, "LIST", *metadata.adtlData);
+  if (metadata.infoData) appendChunk(trailing, "LIST", *metadata.infoData);
 
   const std::uint64_t riffSize =
       4 + (kChunkHeaderBytes + fmt.size()) + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + trailing.size();

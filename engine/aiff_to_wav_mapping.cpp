@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "other_chunks.h"
 #include "texts.h"
 #include "wav_chunk_writer.h"
 
@@ -25,15 +27,40 @@ struct WavLoop {
   std::uint32_t type = 0;
   std::uint32_t start = 0;
   std::uint32_t end = 0;  // inclusive, as `smpl` stores it
+  std::string label;      // from the markers' names
 };
+
+// A cue point to write, with the end of its region when it has one.
+struct WavCue {
+  std::uint32_t position = 0;
+  std::string label;
+  std::uint32_t regionLength = 0;
+};
+
+// The AIFF text chunks in the order of their INFO entries.
+constexpr std::pair<const char*, const char*> kAiffTextToInfo[] = {
+    {"NAME", "INAM"}, {"AUTH", "IART"}, {"(c) ", "ICOP"}, {"ANNO", "ICMT"}};
+
+constexpr std::string_view kStartSuffix = " Start";
+constexpr std::string_view kEndSuffix = " End";
+
+// The name two loop markers share: "X" of "X Start" and "X End".
+std::string loopLabel(const std::string& begin, const std::string& end) {
+  if (begin.ends_with(kStartSuffix)) return begin.substr(0, begin.size() - kStartSuffix.size());
+  if (!begin.empty()) return begin;
+  if (end.ends_with(kEndSuffix)) return end.substr(0, end.size() - kEndSuffix.size());
+  return end;
+}
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
 
 // Rounds to nearest, halves away from zero; value lies within 0 to 2^32 - 1.
 std::uint32_t roundedU32(double value) { return static_cast<std::uint32_t>(std::llround(value)); }
 
+using MarkerNames = std::unordered_map<std::int16_t, std::string>;
+
 void appendLoop(const AiffLoop& loop, const char* name, const std::unordered_map<std::int16_t, std::uint32_t>& positions,
-                std::vector<WavLoop>& loops, std::unordered_set<std::int16_t>& usedIds,
+                const MarkerNames& names, std::vector<WavLoop>& loops, std::unordered_set<std::int16_t>& usedIds,
                 std::vector<std::string>& warnings) {
   if (loop.playMode == kPlayNone) return;
   const auto begin = positions.find(loop.beginMarker);
@@ -57,17 +84,119 @@ void appendLoop(const AiffLoop& loop, const char* name, const std::unordered_map
                                   {tr(name), decimal(loop.playMode)}));
   }
   // The AIFF end marker stands after the loop's last frame; WAV names that frame.
-  loops.push_back({type, start, stop - 1});
+  const auto nameOf = [&](std::int16_t id) {
+    const auto found = names.find(id);
+    return found == names.end() ? std::string() : found->second;
+  };
+  loops.push_back({type, start, stop - 1, loopLabel(nameOf(loop.beginMarker), nameOf(loop.endMarker))});
   usedIds.insert(loop.beginMarker);
   usedIds.insert(loop.endMarker);
 }
 
-Bytes cueChunkData(const std::vector<std::uint32_t>& positions) {
-  Bytes data;
-  data.reserve(4 + 24 * positions.size());
-  appendU32LE(data, static_cast<std::uint32_t>(positions.size()));
+// The entries of a LIST chunk: each id, size, text ending in a zero byte and
+// the pad byte.
+void appendTextEntry(Bytes& list, std::string_view id, const Bytes& head, const std::string& text) {
+  Bytes entry = head;
+  entry.insert(entry.end(), text.begin(), text.end());
+  entry.push_back(0);
+  appendChunk(list, id, entry);
+}
+
+Bytes cueIdBytes(std::uint32_t id) {
+  Bytes bytes;
+  appendU32LE(bytes, id);
+  return bytes;
+}
+
+// Labels of the cue points (ids 1 to n) and of the loops (the ids their
+// `smpl` records name), with a region for each cue point that has one.
+std::optional<Bytes> adtlListData(const std::vector<WavCue>& cues, const std::vector<WavLoop>& loops,
+                                  std::uint32_t firstLoopId) {
+  Bytes list{'a', 'd', 't', 'l'};
+  const std::size_t empty = list.size();
   std::uint32_t id = 0;
-  for (const std::uint32_t position : positions) {
+  for (const WavCue& cue : cues) {
+    ++id;
+    if (!cue.label.empty()) appendTextEntry(list, "labl", cueIdBytes(id), cue.label);
+    if (cue.regionLength > 0) {
+      Bytes head = cueIdBytes(id);
+      appendU32LE(head, cue.regionLength);
+      head.insert(head.end(), {'r', 'g', 'n', ' '});
+      appendU32LE(head, 0);  // country, language
+      appendU32LE(head, 0);  // dialect, code page
+      appendChunk(list, "ltxt", head);
+    }
+  }
+  id = firstLoopId;
+  for (const WavLoop& loop : loops) {
+    if (!loop.label.empty()) appendTextEntry(list, "labl", cueIdBytes(id), loop.label);
+    ++id;
+  }
+  if (list.size() == empty) return std::nullopt;
+  return list;
+}
+
+std::optional<Bytes> infoListData(const AiffInfo& info) {
+  Bytes list{'I', 'N', 'F', 'O'};
+  const std::size_t empty = list.size();
+  for (const auto& [aiffId, infoId] : kAiffTextToInfo) {
+    const bool comment = std::string_view(aiffId) == "ANNO";
+    std::string text;
+    for (const AiffText& chunk : info.texts) {
+      if (chunk.id != aiffId || chunk.text.empty()) continue;
+      // Annotations all go into the one comment; the other texts take the first.
+      if (!text.empty()) {
+        if (!comment) continue;
+        text += '\n';
+      }
+      text += chunk.text;
+    }
+    if (comment) {
+      for (const AiffComment& note : info.comments) {
+        if (note.text.empty()) continue;
+        if (!text.empty()) text += '\n';
+        text += note.text;
+      }
+    }
+    if (!text.empty()) appendTextEntry(list, infoId, {}, text);
+  }
+  if (list.size() == empty) return std::nullopt;
+  return list;
+}
+
+// The cue points of the markers no loop uses, in file order. A marker named
+// "X End" after an unpaired marker "X" ends X's region instead.
+std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
+                            const std::unordered_set<std::int16_t>& usedIds, bool keepNames) {
+  std::vector<WavCue> cues;
+  std::unordered_map<std::string, std::size_t> openRegions;
+  for (const AiffMarker& marker : info.markers) {
+    if (usedIds.contains(marker.id) || marker.position > framesUsed) continue;
+    if (!keepNames) {
+      cues.push_back({marker.position, {}, 0});
+      continue;
+    }
+    if (marker.name.ends_with(kEndSuffix)) {
+      const auto start = openRegions.find(marker.name.substr(0, marker.name.size() - kEndSuffix.size()));
+      if (start != openRegions.end() && marker.position > cues[start->second].position) {
+        cues[start->second].regionLength = marker.position - cues[start->second].position;
+        openRegions.erase(start);
+        continue;
+      }
+    }
+    openRegions.try_emplace(marker.name, cues.size());
+    cues.push_back({marker.position, marker.name, 0});
+  }
+  return cues;
+}
+
+Bytes cueChunkData(const std::vector<WavCue>& cues) {
+  Bytes data;
+  data.reserve(4 + 24 * cues.size());
+  appendU32LE(data, static_cast<std::uint32_t>(cues.size()));
+  std::uint32_t id = 0;
+  for (const WavCue& cue : cues) {
+    const std::uint32_t position = cue.position;
     appendU32LE(data, ++id);
     appendU32LE(data, position);
     data.insert(data.end(), {'d', 'a', 't', 'a'});
@@ -93,7 +222,8 @@ Tuning wavTuning(std::int64_t baseNote, std::int64_t detune, std::int64_t note) 
   return {unity, 50};
 }
 
-Bytes smplChunkData(const Tuning& tuning, std::uint32_t wavSampleRate, const std::vector<WavLoop>& loops) {
+Bytes smplChunkData(const Tuning& tuning, std::uint32_t wavSampleRate, const std::vector<WavLoop>& loops,
+                    std::uint32_t firstLoopId) {
   const std::uint32_t pitchFraction = roundedU32(tuning.fractionCents / 100.0 * 4294967296.0);
   const std::uint32_t samplePeriod = roundedU32(1e9 / static_cast<double>(std::max<std::uint32_t>(wavSampleRate, 1)));
   Bytes data;
@@ -107,7 +237,7 @@ Bytes smplChunkData(const Tuning& tuning, std::uint32_t wavSampleRate, const std
   appendU32LE(data, 0);  // SMPTE offset
   appendU32LE(data, static_cast<std::uint32_t>(loops.size()));
   appendU32LE(data, 0);  // sampler data size
-  std::uint32_t cueId = 0;
+  std::uint32_t cueId = firstLoopId;
   for (const WavLoop& loop : loops) {
     appendU32LE(data, cueId++);
     appendU32LE(data, loop.type);
@@ -124,7 +254,7 @@ std::uint8_t byteOf(std::int64_t value) { return static_cast<std::uint8_t>(stati
 }  // namespace
 
 WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std::uint32_t wavSampleRate,
-                            std::vector<std::string>& warnings) {
+                            std::vector<std::string>& warnings, bool keepNamesAndText) {
   WavMetadata result;
 
   // The last marker of an id wins; positions past the written frames are
@@ -133,26 +263,37 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
   positions.reserve(std::min<std::size_t>(info.markers.size(), 65536));
   for (const AiffMarker& marker : info.markers) positions[marker.id] = std::min(marker.position, framesUsed);
 
+  // Names like positions: the last marker of an id wins.
+  MarkerNames names;
+  if (keepNamesAndText) {
+    for (const AiffMarker& marker : info.markers) names[marker.id] = marker.name;
+  }
+
   std::vector<WavLoop> loops;
   std::unordered_set<std::int16_t> usedIds;
   if (info.instrument) {
-    appendLoop(info.instrument->sustainLoop, N_("Sustain loop"), positions, loops, usedIds, warnings);
-    appendLoop(info.instrument->releaseLoop, N_("Release loop"), positions, loops, usedIds, warnings);
+    appendLoop(info.instrument->sustainLoop, N_("Sustain loop"), positions, names, loops, usedIds, warnings);
+    appendLoop(info.instrument->releaseLoop, N_("Release loop"), positions, names, loops, usedIds, warnings);
   }
 
-  std::vector<std::uint32_t> cuePositions;
-  for (const AiffMarker& marker : info.markers) {
-    if (!usedIds.contains(marker.id) && marker.position <= framesUsed) cuePositions.push_back(marker.position);
+  const std::vector<WavCue> cues = wavCues(info, framesUsed, usedIds, keepNamesAndText);
+  if (!cues.empty()) result.cueData = cueChunkData(cues);
+  result.cuePointCount = static_cast<std::int64_t>(cues.size());
+
+  // Kept names need loop ids of their own: the cue points take 1 to n.
+  const std::uint32_t firstLoopId = keepNamesAndText ? static_cast<std::uint32_t>(cues.size()) + 1 : 0;
+  if (keepNamesAndText) {
+    result.adtlData = adtlListData(cues, loops, firstLoopId);
+    result.infoData = infoListData(info);
+    if (!info.otherChunks.empty()) warnings.push_back(notCarriedText(info.otherChunks));
   }
-  if (!cuePositions.empty()) result.cueData = cueChunkData(cuePositions);
-  result.cuePointCount = static_cast<std::int64_t>(cuePositions.size());
 
   if (!info.instrument) return result;
   const AiffInstrument& inst = *info.instrument;
 
   const std::int64_t note = std::clamp<std::int64_t>(inst.baseNote, 0, kMaxMidi);
   const std::int64_t detune = std::clamp<std::int64_t>(inst.detune, -kMaxDetune, kMaxDetune);
-  result.smplData = smplChunkData(wavTuning(inst.baseNote, inst.detune, note), wavSampleRate, loops);
+  result.smplData = smplChunkData(wavTuning(inst.baseNote, inst.detune, note), wavSampleRate, loops, firstLoopId);
 
   const std::int64_t gain = std::clamp<std::int64_t>(inst.gain, -128, 127);
   result.instData = Bytes{

@@ -17,8 +17,9 @@ ConversionResult runConversion(const std::filesystem::path& source, const Output
     if (entryExists(taken)) throw OutputExists{taken};
   }
   const auto output = outputLocation(source, direction, choices);
-  return direction == Direction::aiffToWav ? convertAiffToWav(source, output, progress)
-                                           : convertWavToAiff(source, output, progress);
+  return direction == Direction::aiffToWav
+             ? convertAiffToWavWithText(source, output, progress, choices.keepNamesAndText)
+             : convertWavToAiffWithText(source, output, progress, choices.keepNamesAndText);
 }
 
 }  // namespace korvalt

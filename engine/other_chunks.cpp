@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "texts.h"
+
 namespace korvalt {
 
 namespace {
@@ -19,6 +21,16 @@ void noteOtherChunk(std::vector<std::string>& names, const std::string& id) {
   if (id.empty() || id.front() == ' ' || !std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return;
   if (std::find(names.begin(), names.end(), id) != names.end()) return;
   names.push_back(id);
+}
+
+std::string notCarriedText(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    if (!list.empty()) list += ", ";
+    // A code padded with spaces reads better without them: "ID3", not "ID3 ".
+    list += name.substr(0, name.find_last_not_of(' ') + 1);
+  }
+  return formatText(tr("Not carried: %@."), {list});
 }
 
 }  // namespace korvalt

@@ -15,4 +15,7 @@ inline constexpr std::size_t kMaxOtherChunks = 32;
 // sample count, peak values, a version) or its id is not printable.
 void noteOtherChunk(std::vector<std::string>& names, const std::string& id);
 
+// "Not carried: bext, iXML." for the names in order.
+std::string notCarriedText(const std::vector<std::string>& names);
+
 }  // namespace korvalt

@@ -16,6 +16,7 @@ struct OutputChoices {
   // The folder that takes the output (and its subfolder) instead of the
   // source's own folder; empty for the source's folder.
   std::filesystem::path outputFolder{};
+  bool keepNamesAndText = false;  // marker names, cue labels and title/artist/copyright/comment
 };
 
 // The output file: next to the source (or in the output folder) or in the

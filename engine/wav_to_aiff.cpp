@@ -14,6 +14,7 @@
 #include "piece_buffer.h"
 #include "sample_conversion.h"
 #include "summary.h"
+#include "text_encoding.h"
 #include "texts.h"
 #include "wav_format.h"
 #include "wav_to_aiff_mapping.h"
@@ -50,9 +51,10 @@ Bytes markChunk(const std::vector<AiffMarker>& markers) {
     appendU16BE(data, static_cast<std::uint16_t>(marker.id));
     appendU32BE(data, marker.position);
     // A counted string: count byte and text take an even number of bytes.
-    const std::size_t count = std::min(marker.name.size(), kMaxMarkerNameBytes);
+    const std::string name = utf8ToMacRoman(marker.name).bytes;
+    const std::size_t count = std::min(name.size(), kMaxMarkerNameBytes);
     data.push_back(static_cast<std::uint8_t>(count));
-    data.insert(data.end(), marker.name.begin(), marker.name.begin() + static_cast<std::ptrdiff_t>(count));
+    data.insert(data.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(count));
     if (count % 2 == 0) data.push_back(0);
   }
   return data;
@@ -80,6 +82,11 @@ Bytes instChunk(const AiffInstrument& instrument) {
 
 ConversionResult convertWavToAiff(const std::filesystem::path& source, const std::filesystem::path& output,
                                   const ProgressCallback& progress) {
+  return convertWavToAiffWithText(source, output, progress, false);
+}
+
+ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const std::filesystem::path& output,
+                                          const ProgressCallback& progress, bool keepNamesAndText) {
   MappedFile mapped(source);
   const ByteView file = mapped.view();
   const WavInfo info = readWav(file);
@@ -100,12 +107,16 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const std
   if (ssndSize > kMaxSsndSize) throw ConversionError(ConversionError::Code::tooLarge);
   const auto frameCount = static_cast<std::uint32_t>(frames);
 
-  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings);
+  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, keepNamesAndText);
 
   Bytes chunks;
   appendAiffChunk(chunks, "COMM", commChunk(info, frameCount));
   if (!metadata.markers.empty()) appendAiffChunk(chunks, "MARK", markChunk(metadata.markers));
   if (metadata.instrument) appendAiffChunk(chunks, "INST", instChunk(*metadata.instrument));
+  for (const AiffText& text : metadata.texts) {
+    const std::string bytes = utf8ToMacRoman(text.text).bytes;
+    appendAiffChunk(chunks, text.id, Bytes(bytes.begin(), bytes.end()));
+  }
 
   const std::uint64_t formSize = 4 + chunks.size() + kChunkHeaderBytes + ssndSize + (ssndSize & 1);
   if (formSize > kMaxFormSize) throw ConversionError(ConversionError::Code::tooLarge);

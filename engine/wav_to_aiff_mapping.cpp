@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "other_chunks.h"
+#include "text_encoding.h"
 #include "texts.h"
 
 namespace korvalt {
@@ -26,7 +29,7 @@ constexpr int kMaxMidi = 127;
 
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
-// Positions come from the file: the identity hash of the standard library
+// Positions and cue ids come from the file: the identity hash of the standard library
 // would let a file put every cue point into one bucket. Mixed into 64 bits,
 // such positions can no longer be chosen.
 struct PositionHash {
@@ -113,12 +116,84 @@ AiffInstrument buildInstrument(const WavInfo& info, const std::vector<AiffLoop>&
   return inst;
 }
 
+constexpr std::size_t kMaxMarkerNameBytes = 255;
+
+// The INFO entries that become AIFF text chunks.
+constexpr std::pair<const char*, const char*> kInfoToAiffText[] = {
+    {"INAM", "NAME"}, {"IART", "AUTH"}, {"ICOP", "(c) "}, {"ICMT", "ANNO"}};
+
+// The names a file gives its cue points: the first label of each, or the
+// text of its region when it has no label.
+struct CueNames {
+  std::unordered_map<std::uint32_t, std::string, PositionHash> labels;
+  std::unordered_map<std::uint32_t, std::uint32_t, PositionHash> regionLengths;
+
+  CueNames() = default;
+  explicit CueNames(const WavInfo& info) {
+    for (const CueText& label : info.labels) labels.emplace(label.cueID, label.text);
+    for (const CueRegion& region : info.regions) {
+      if (!region.text.empty()) labels.emplace(region.cueID, region.text);
+      if (region.sampleLength > 0) regionLengths.emplace(region.cueID, region.sampleLength);
+    }
+  }
+
+  const std::string* label(std::uint32_t cueID) const {
+    const auto found = labels.find(cueID);
+    return found == labels.end() || found->second.empty() ? nullptr : &found->second;
+  }
+};
+
+// What fitting names into AIFF changed, told once per file.
+struct Fitting {
+  bool substituted = false;
+  bool cut = false;
+
+  // text as Mac OS Roman can hold it, cut to limit bytes there; UTF-8.
+  std::string fit(const std::string& text, std::size_t limit) {
+    MacRomanText roman = utf8ToMacRoman(text);
+    substituted = substituted || roman.substituted;
+    if (roman.bytes.size() > limit) {
+      roman.bytes.resize(limit);
+      cut = true;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(roman.bytes.data());
+    return macRomanToUtf8(ByteView(bytes, roman.bytes.size()));
+  }
+
+  void warn(std::vector<std::string>& warnings) const {
+    if (substituted) {
+      warnings.push_back(tr("Some names or texts hold characters that AIFF (Mac OS Roman) cannot store – written as \"?\"."));
+    }
+    if (cut) warnings.push_back(tr("Some marker names are longer than 255 bytes – cut to 255 bytes."));
+  }
+};
+
+std::vector<AiffText> aiffTexts(const WavInfo& info, std::vector<std::string>& notCarried) {
+  std::vector<AiffText> texts;
+  for (const auto& [infoId, aiffId] : kInfoToAiffText) {
+    for (const InfoText& entry : info.infoTexts) {
+      if (entry.id == infoId && !entry.text.empty()) {
+        texts.push_back({aiffId, entry.text});
+        break;
+      }
+    }
+  }
+  for (const InfoText& entry : info.infoTexts) {
+    const bool carried = std::any_of(std::begin(kInfoToAiffText), std::end(kInfoToAiffText),
+                                      [&](const auto& pair) { return entry.id == pair.first; });
+    if (!carried) noteOtherChunk(notCarried, "INFO " + entry.id);
+  }
+  return texts;
+}
+
 }  // namespace
 
-AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings) {
+AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings,
+                            bool keepNamesAndText) {
   AiffMetadata result;
   int nextId = kFirstMarkerId;
   std::vector<AiffLoop> loops;
+  const CueNames names = keepNamesAndText ? CueNames(info) : CueNames();
 
   if (info.sampler) {
     std::uint64_t number = 0;  // invalid loops are numbered too
@@ -134,7 +209,8 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
       }
       if (nextId >= kLoopIdLimit) break;
 
-      const std::string label = "Loop " + decimal(number);
+      const std::string* named = names.label(loop.cueID);
+      const std::string label = named ? *named : "Loop " + decimal(number);
       result.markers.push_back({static_cast<std::int16_t>(nextId), s, label + " Start"});
       result.markers.push_back({static_cast<std::int16_t>(nextId + 1), e, label + " End"});
       const std::int16_t playMode = playModeFor(loop.type, number, warnings);
@@ -161,8 +237,28 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
     if (nextId == kCueIdLimit) break;
     if (cue.position > frames) continue;
     if (!taken.insert(cue.position).second) continue;
-    result.markers.push_back({static_cast<std::int16_t>(nextId), cue.position, "Cue " + decimal(cue.id)});
+    const std::string* named = names.label(cue.id);
+    const std::string label = named ? *named : "Cue " + decimal(cue.id);
+    result.markers.push_back({static_cast<std::int16_t>(nextId), cue.position, label});
     ++nextId;
+    // A region keeps its end as a marker of its own.
+    const auto region = names.regionLengths.find(cue.id);
+    if (region == names.regionLengths.end() || nextId == kCueIdLimit) continue;
+    const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{cue.position} + region->second, frames));
+    if (!taken.insert(end).second) continue;
+    result.markers.push_back({static_cast<std::int16_t>(nextId), end, label + " End"});
+    ++nextId;
+  }
+
+  if (keepNamesAndText) {
+    std::vector<std::string> notCarried = info.otherChunks;
+    if (!info.notes.empty()) noteOtherChunk(notCarried, "adtl note");
+    result.texts = aiffTexts(info, notCarried);
+    Fitting fitting;
+    for (AiffMarker& marker : result.markers) marker.name = fitting.fit(marker.name, kMaxMarkerNameBytes);
+    for (AiffText& text : result.texts) text.text = fitting.fit(text.text, std::string::npos);
+    fitting.warn(warnings);
+    if (!notCarried.empty()) warnings.push_back(notCarriedText(notCarried));
   }
 
   if (info.sampler || info.instrument) result.instrument = buildInstrument(info, loops);

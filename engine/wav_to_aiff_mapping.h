@@ -15,9 +15,16 @@ struct AiffMetadata {
   std::vector<AiffMarker> markers;           // loop markers in loop order, then cue markers
   std::optional<AiffInstrument> instrument;  // absent without `smpl` and `inst`
   std::int64_t loopCount = 0;                // valid loops, also those beyond the two INST holds
+  // NAME, AUTH, "(c) ", ANNO from LIST/INFO; only when names and text are kept.
+  std::vector<AiffText> texts;
 };
 
 // frames: complete frames written to the AIFF file. Appends its warnings.
-AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings);
+// keepNamesAndText: cue labels, regions and INFO texts name the markers and
+// fill the text chunks instead of the plain "Cue n" and "Loop n" names, and
+// what the AIFF file cannot hold is named in a warning. Every name and text
+// of the result then fits Mac OS Roman and a marker's 255 bytes.
+AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings,
+                            bool keepNamesAndText = false);
 
 }  // namespace korvalt
