@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kUseSubfolderKey = "UseAIFFSubfolder";
 constexpr const char* kOverwriteKey = "OverwriteExisting";
+constexpr const char* kKeepTextKey = "KeepNamesAndText";
 constexpr double kLogFontPoints = 11.0;
 // The progress bar counts in whole steps; this many make up 1.0.
 constexpr int kProgressSteps = 10000;
@@ -81,6 +82,10 @@ void ViewController::loadView() {
   connect(m_overwriteCheckbox, &QCheckBox::clicked, this, [this] { overwriteChanged(m_overwriteCheckbox); });
   layout->addWidget(m_overwriteCheckbox);
 
+  m_keepTextCheckbox = new QCheckBox(fromUtf8(korvalt::tr("Keep marker names and text")), this);
+  connect(m_keepTextCheckbox, &QCheckBox::clicked, this, [this] { keepTextChanged(m_keepTextCheckbox); });
+  layout->addWidget(m_keepTextCheckbox);
+
   m_progressIndicator = new QProgressBar(this);
   m_progressIndicator->setTextVisible(false);
   layout->addWidget(m_progressIndicator);
@@ -107,6 +112,7 @@ void ViewController::viewDidLoad() {
   const QSettings settings = userDefaults();
   m_subfolderCheckbox->setChecked(settings.value(QLatin1String(kUseSubfolderKey), false).toBool());
   m_overwriteCheckbox->setChecked(settings.value(QLatin1String(kOverwriteKey), false).toBool());
+  m_keepTextCheckbox->setChecked(settings.value(QLatin1String(kKeepTextKey), false).toBool());
 
   m_progressIndicator->setRange(0, kProgressSteps);
   setProgressValue(0.0);
@@ -123,6 +129,8 @@ void ViewController::viewDidLoad() {
 void ViewController::subfolderChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kUseSubfolderKey); }
 
 void ViewController::overwriteChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kOverwriteKey); }
+
+void ViewController::keepTextChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kKeepTextKey); }
 
 void ViewController::openDocument() { showOpenPanel(); }
 
@@ -145,6 +153,7 @@ OutputChoices ViewController::outputChoices() const {
   OutputChoices choices;
   choices.useSubfolder = m_subfolderCheckbox->isChecked();
   choices.overwrite = m_overwriteCheckbox->isChecked();
+  choices.keepNamesAndText = m_keepTextCheckbox->isChecked();
   return choices;
 }
 

@@ -45,6 +45,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   DropView* dropView() const { return m_dropView; }
   QCheckBox* subfolderCheckbox() const { return m_subfolderCheckbox; }
   QCheckBox* overwriteCheckbox() const { return m_overwriteCheckbox; }
+  QCheckBox* keepTextCheckbox() const { return m_keepTextCheckbox; }
   QProgressBar* progressIndicator() const { return m_progressIndicator; }
   QLabel* statusLabel() const { return m_statusLabel; }
   QPlainTextEdit* logView() const { return m_logView; }
@@ -65,6 +66,7 @@ class ViewController : public QWidget, public DropViewDelegate {
 
   void subfolderChanged(QCheckBox* sender);
   void overwriteChanged(QCheckBox* sender);
+  void keepTextChanged(QCheckBox* sender);
   void openDocument();
   void mnuCheckForUpdates();
   void showOpenPanel();
@@ -88,6 +90,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   DropView* m_dropView = nullptr;
   QCheckBox* m_subfolderCheckbox = nullptr;
   QCheckBox* m_overwriteCheckbox = nullptr;
+  QCheckBox* m_keepTextCheckbox = nullptr;
   QProgressBar* m_progressIndicator = nullptr;
   QLabel* m_statusLabel = nullptr;
   QPlainTextEdit* m_logView = nullptr;

@@ -17,6 +17,7 @@ enum LongOnly : int {
   kOverwrite,
   kSkipExisting,
   kOutputDir,
+  kKeepText,
   kVersion,
 };
 
@@ -25,6 +26,7 @@ const option kLongOptions[] = {
     {"overwrite", no_argument, nullptr, kOverwrite},
     {"skip-existing", no_argument, nullptr, kSkipExisting},
     {"output-dir", required_argument, nullptr, kOutputDir},
+    {"keep-text", no_argument, nullptr, kKeepText},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -112,6 +114,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         options.outputDir = optarg;
         if (options.outputDir.empty()) return usageError(std::move(options), tr("the output folder must not be empty"));
         break;
+      case kKeepText:
+        options.output.keepNamesAndText = true;
+        break;
       case 'q':
         options.quiet = true;
         break;
@@ -157,6 +162,8 @@ std::string usageText() {
   text += "\n";
   text += "  --output-dir=DIR\n                ";
   text += tr("write the outputs below DIR, keeping the folders below each folder given");
+  text += "\n";
+  text += tr("  --keep-text   keep marker names, cue labels and title, artist, copyright and comment");
   text += "\n";
   text += tr("  -q, --quiet   show no progress bar and no closing line");
   text += "\n";

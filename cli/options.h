@@ -12,7 +12,7 @@ namespace korvalt::cli {
 struct Options {
   enum class Action { convert, help, version, usageError };
   Action action = Action::convert;
-  OutputChoices output;                      // --subfolder, --overwrite, --skip-existing
+  OutputChoices output;                      // --subfolder, --overwrite, --skip-existing, --keep-text
   std::filesystem::path outputDir;           // --output-dir: outputs below it instead of beside their sources
   bool quiet = false;                        // no progress bar, no closing line
   std::vector<std::filesystem::path> paths;  // as given, in order

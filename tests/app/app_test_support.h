@@ -59,6 +59,7 @@ class FakeConverter {
     std::string name;
     bool useSubfolder = false;
     bool overwrite = false;
+    bool keepNamesAndText = false;
     QString threadName;
     bool onMainThread = false;
   };
@@ -103,7 +104,8 @@ class FakeConverter {
     const std::string name = source.filename().string();
     {
       std::unique_lock lock(mutex_);
-      calls_.push_back({name, choices.useSubfolder, choices.overwrite, QThread::currentThread()->objectName(),
+      calls_.push_back({name, choices.useSubfolder, choices.overwrite, choices.keepNamesAndText,
+                        QThread::currentThread()->objectName(),
                         QThread::currentThread() == QCoreApplication::instance()->thread()});
     }
     // Like a writer between pieces: reports progress while it waits, which

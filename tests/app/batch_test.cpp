@@ -132,6 +132,25 @@ TEST_F(BatchTest, EachBatchKeepsItsChoicesAndConvertsOffTheWindowThread) {
   }
 }
 
+TEST_F(BatchTest, KeepNamesAndTextIsReadWhenABatchIsQueued) {
+  fake.hold("first.wav");
+  controller->keepTextCheckbox()->click();  // on
+  controller->processURLs({file("first.wav")});
+  controller->keepTextCheckbox()->click();  // off
+  controller->processURLs({file("second.wav")});
+  fake.releaseAll();
+  ASSERT_TRUE(waitUntil([&] { return closed(); }));
+
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(calls[0].keepNamesAndText);
+  EXPECT_FALSE(calls[1].keepNamesAndText);
+  for (const auto& call : calls) {
+    EXPECT_FALSE(call.useSubfolder);
+    EXPECT_FALSE(call.overwrite);
+  }
+}
+
 TEST_F(BatchTest, StoppingEndsTheRunningFileAndDropsTheRest) {
   fake.hold("running.wav");
   controller->processURLs({file("running.wav"), file("next.wav")});

@@ -60,6 +60,31 @@ TEST(WindowSettings, CheckBoxesStartOffAndShowWhatWasStoredAfterARestart) {
   }
 }
 
+// The third check box: off without a stored key, stored on every click under
+// its own key, shown again after a restart.
+TEST(WindowSettings, KeepNamesAndTextIsStoredOnEveryClick) {
+  for (const int clicks : {0, 1, 2, 3}) {
+    SCOPED_TRACE(clicks);
+    test::ScopedSettings settings;
+    {
+      ViewController first;
+      EXPECT_FALSE(first.keepTextCheckbox()->isChecked());
+      EXPECT_EQ(first.keepTextCheckbox()->text(), QStringLiteral("Keep marker names and text"));
+      for (int i = 0; i < clicks; ++i) {
+        first.keepTextCheckbox()->click();
+        const auto stored = test::readFile(settings.file());
+        const std::string text(stored.begin(), stored.end());
+        EXPECT_NE(text.find(std::string("KeepNamesAndText=") + (i % 2 == 0 ? "true" : "false")), std::string::npos)
+            << text;
+      }
+      EXPECT_FALSE(first.subfolderCheckbox()->isChecked());
+      EXPECT_FALSE(first.overwriteCheckbox()->isChecked());
+    }
+    ViewController restarted;
+    EXPECT_EQ(restarted.keepTextCheckbox()->isChecked(), clicks % 2 == 1);
+  }
+}
+
 TEST(WindowLog, EveryEntryEndsInALineFeedInTheLogFontAndTheEndStaysInView) {
   test::ScopedSettings settings;
   ViewController controller;

@@ -90,6 +90,28 @@ TEST(ParseArguments, OutputDirAndSkipExisting) {
   }
 }
 
+TEST(ParseArguments, KeepText) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool keep;
+    Action action;
+  } cases[] = {
+      {{"a.wav"}, false, Action::convert},
+      {{"--keep-text", "a.wav"}, true, Action::convert},
+      {{"a.wav", "--keep"}, true, Action::convert},
+      {{"--", "--keep-text"}, false, Action::convert},
+      {{"--keep-text=yes", "a.wav"}, false, Action::usageError},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    const auto shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.action, c.action) << shown << options.error;
+    EXPECT_EQ(options.output.keepNamesAndText, c.keep) << shown;
+  }
+  EXPECT_EQ(parseArguments({"--keep-text=1", "a.wav"}).error, "option '--keep-text' doesn't allow an argument");
+  EXPECT_NE(usageText().find("\n  --keep-text   "), std::string::npos);
+}
+
 // The texts getopt_long itself would print, in the same words.
 TEST(ParseArguments, UsageErrorTexts) {
   const struct {
