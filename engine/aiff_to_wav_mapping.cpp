@@ -118,19 +118,23 @@ std::optional<Bytes> adtlListData(const std::vector<WavCue>& cues, const std::ve
   for (const WavCue& cue : cues) {
     ++id;
     if (!cue.label.empty()) appendTextEntry(list, "labl", cueIdBytes(id), cue.label);
-    if (cue.regionLength > 0) {
-      Bytes head = cueIdBytes(id);
-      appendU32LE(head, cue.regionLength);
-      head.insert(head.end(), {'r', 'g', 'n', ' '});
-      appendU32LE(head, 0);  // country, language
-      appendU32LE(head, 0);  // dialect, code page
-      appendChunk(list, "ltxt", head);
-    }
   }
-  id = firstLoopId;
+  std::uint32_t loopId = firstLoopId;
   for (const WavLoop& loop : loops) {
-    if (!loop.label.empty()) appendTextEntry(list, "labl", cueIdBytes(id), loop.label);
+    if (!loop.label.empty()) appendTextEntry(list, "labl", cueIdBytes(loopId), loop.label);
+    ++loopId;
+  }
+  // The regions after every label: some readers stop at the first ltxt.
+  id = 0;
+  for (const WavCue& cue : cues) {
     ++id;
+    if (cue.regionLength == 0) continue;
+    Bytes head = cueIdBytes(id);
+    appendU32LE(head, cue.regionLength);
+    head.insert(head.end(), {'r', 'g', 'n', ' '});
+    appendU32LE(head, 0);  // country, language
+    appendU32LE(head, 0);  // dialect, code page
+    appendChunk(list, "ltxt", head);
   }
   if (list.size() == empty) return std::nullopt;
   return list;

@@ -20,6 +20,9 @@ struct SndfileContents {
   std::vector<int> samples;  // interleaved, each scaled to 32 bits by libsndfile
   std::optional<SF_INSTRUMENT> instrument;
   std::vector<SF_CUE_POINT> cues;
+  // The texts libsndfile reads from LIST/INFO or the AIFF text chunks, as
+  // their bytes; empty when absent.
+  std::string title, artist, copyright, comment;
 };
 
 inline SndfileContents readWithSndfile(const std::filesystem::path& path) {
@@ -44,6 +47,14 @@ inline SndfileContents readWithSndfile(const std::filesystem::path& path) {
       for (std::uint32_t i = 0; i < cues.cue_count && i < 100; ++i) contents.cues.push_back(cues.cue_points[i]);
     }
   }
+  const auto text = [&](int type) {
+    const char* value = sf_get_string(file, type);
+    return value == nullptr ? std::string() : std::string(value);
+  };
+  contents.title = text(SF_STR_TITLE);
+  contents.artist = text(SF_STR_ARTIST);
+  contents.copyright = text(SF_STR_COPYRIGHT);
+  contents.comment = text(SF_STR_COMMENT);
   sf_close(file);
   return contents;
 }

@@ -1,0 +1,413 @@
+// Names and text kept on request, both ways: each mapping and each
+// character-set case as a whole conversion, read back with our readers and
+// with libsndfile, and round trips through both formats.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "aiff_format.h"
+#include "aiff_to_wav.h"
+#include "chunk_builder.h"
+#include "sndfile_reader.h"
+#include "temp_dir.h"
+#include "text_encoding.h"
+#include "wav_format.h"
+#include "wav_to_aiff.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ChunkFile;
+using test::cueTextData;
+using test::listData;
+using test::ltxtData;
+using test::textData;
+using test::zeroText;
+using Strings = std::vector<std::string>;
+
+constexpr std::uint32_t kFrames = 1000;
+
+// A position and the name standing there: a marker, or a cue point and its label.
+struct Named {
+  std::uint32_t position;
+  std::string name;
+  bool operator==(const Named&) const = default;
+};
+void PrintTo(const Named& n, std::ostream* os) { *os << n.position << " '" << n.name << "'"; }
+
+struct Texts {
+  std::string title, artist, copyright, comment;
+  bool operator==(const Texts&) const = default;
+};
+void PrintTo(const Texts& t, std::ostream* os) {
+  *os << "{'" << t.title << "', '" << t.artist << "', '" << t.copyright << "', '" << t.comment << "'}";
+}
+
+ChunkFile monoWav() {
+  return ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 16)).chunk("data", Bytes(2 * kFrames, 0));
+}
+
+ChunkFile monoAiff() {
+  return ChunkFile::aiff()
+      .chunk("COMM", test::commData(1, kFrames, 16, test::extended80(44100)))
+      .chunk("SSND", test::ssndData(Bytes(2 * kFrames, 0)));
+}
+
+std::string utf8OfMacRoman(const std::string& bytes) {
+  return macRomanToUtf8(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// The markers of an AIFF file as libsndfile's parse log lists them; it
+// gives an AIFF file's markers as cue points only when there is no INST.
+std::vector<Named> sndfileLogMarkers(const fs::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::string log(65536, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  sf_close(file);
+  log.resize(std::strlen(log.c_str()));
+  std::vector<Named> names;
+  std::istringstream lines(log);
+  std::string line;
+  const auto value = [&] { return line.substr(line.find(": ") + 2); };
+  while (std::getline(lines, line)) {
+    if (line.starts_with("   Position : ")) names.push_back({static_cast<std::uint32_t>(std::stoul(value())), ""});
+    if (line.starts_with("   Name     : ") && !names.empty()) names.back().name = utf8OfMacRoman(value());
+  }
+  return names;
+}
+
+// libsndfile's cue points: a WAV file's with their labels, an AIFF file's
+// markers with their names (Mac OS Roman bytes, shown as UTF-8).
+std::vector<Named> sndfileNames(const fs::path& path, bool aiff) {
+  const test::SndfileContents contents = test::readWithSndfile(path);
+  if (aiff && contents.instrument) return sndfileLogMarkers(path);
+  std::vector<Named> names;
+  for (const SF_CUE_POINT& cue : contents.cues) {
+    names.push_back({cue.sample_offset, aiff ? utf8OfMacRoman(cue.name) : std::string(cue.name)});
+  }
+  return names;
+}
+
+Texts sndfileTexts(const fs::path& path) {
+  const test::SndfileContents contents = test::readWithSndfile(path);
+  return {contents.title, contents.artist, contents.copyright, contents.comment};
+}
+
+// The AIFF texts as Mac OS Roman bytes; libsndfile shows some of them with
+// each byte outside printable ASCII as ".", so such a byte matches a dot.
+bool sameAsSndfileShowsAiff(const Texts& shown, const Texts& texts) {
+  const auto same = [](const std::string& seen, const std::string& text) {
+    const std::string bytes = utf8ToMacRoman(text).bytes;
+    if (seen.size() != bytes.size()) return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const bool printable = bytes[i] >= 0x20 && bytes[i] < 0x7F;
+      if (seen[i] != bytes[i] && (printable || seen[i] != '.')) return false;
+    }
+    return true;
+  };
+  return same(shown.title, texts.title) && same(shown.artist, texts.artist) &&
+         same(shown.copyright, texts.copyright) && same(shown.comment, texts.comment);
+}
+
+std::vector<Named> markersOf(const AiffInfo& info) {
+  std::vector<Named> names;
+  for (const AiffMarker& marker : info.markers) names.push_back({marker.position, marker.name});
+  return names;
+}
+
+Texts textsOf(const AiffInfo& info) {
+  Texts texts;
+  for (const AiffText& text : info.texts) {
+    std::string& field = text.id == "NAME" ? texts.title : text.id == "AUTH" ? texts.artist
+                       : text.id == "(c) " ? texts.copyright : texts.comment;
+    if (field.empty()) field = text.text;
+  }
+  return texts;
+}
+
+// Cue points with their labels; a region's end as a second entry "<label> End".
+std::vector<Named> labelledCues(const WavInfo& info) {
+  std::vector<Named> names;
+  for (const CuePoint& cue : info.cuePoints) {
+    std::string label;
+    for (const CueText& text : info.labels) {
+      if (text.cueID == cue.id) label = text.text;
+    }
+    names.push_back({cue.position, label});
+    for (const CueRegion& region : info.regions) {
+      if (region.cueID == cue.id) names.push_back({cue.position + region.sampleLength, label + " End"});
+    }
+  }
+  return names;
+}
+
+// The labels of the loops' cue ids, in loop order.
+Strings loopLabels(const WavInfo& info) {
+  Strings labels;
+  if (!info.sampler) return labels;
+  for (const SampleLoop& loop : info.sampler->loops) {
+    std::string label;
+    for (const CueText& text : info.labels) {
+      if (text.cueID == loop.cueID) label = text.text;
+    }
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+Texts textsOf(const WavInfo& info) {
+  Texts texts;
+  for (const InfoText& entry : info.infoTexts) {
+    if (entry.id == "INAM") texts.title = entry.text;
+    if (entry.id == "IART") texts.artist = entry.text;
+    if (entry.id == "ICOP") texts.copyright = entry.text;
+    if (entry.id == "ICMT") texts.comment = entry.text;
+  }
+  return texts;
+}
+
+template <class Info, class Reader>
+Info readBack(const fs::path& path, Reader reader) {
+  const Bytes bytes = test::readFile(path);
+  return reader(ByteView(bytes.data(), bytes.size()));
+}
+
+struct WavToAiffCase {
+  const char* name;
+  Bytes wav;
+  std::vector<Named> markers;  // loop markers first, then cue markers
+  Texts texts;
+  Strings warnings;
+};
+
+TEST(KeepNamesAndText, WavToAiff) {
+  const std::string longLabel(300, 'x');
+  const WavToAiffCase cases[] = {
+      {"labels name the markers; an unlabelled cue keeps its plain name",
+       monoWav()
+           .chunk("cue ", test::cueData({{1, 10}, {2, 50}, {7, 90}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, "Kick")}, {"labl", cueTextData(2, "Snare hit")}}))
+           .build(),
+       {{10, "Kick"}, {50, "Snare hit"}, {90, "Cue 7"}}, {}, {}},
+      {"a region keeps its end as a marker of its own",
+       monoWav()
+           .chunk("cue ", test::cueData({{1, 100}, {2, 700}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, "Verse")},
+                                            {"ltxt", ltxtData(1, 200)},
+                                            {"ltxt", ltxtData(2, 5000, "Tail")}}))
+           .build(),
+       {{100, "Verse"}, {300, "Verse End"}, {700, "Tail"}, {kFrames, "Tail End"}}, {}, {}},
+      {"a labelled loop names its markers, an unlabelled one keeps the plain names",
+       monoWav()
+           .chunk("smpl", test::smplData(60, 0, {{3, 0, 100, 199, 0, 0}, {4, 0, 300, 399, 0, 0}}))
+           .chunk("cue ", test::cueData({{3, 100}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(3, "Sustain")}}))
+           .build(),
+       {{100, "Sustain Start"}, {200, "Sustain End"}, {300, "Loop 2 Start"}, {400, "Loop 2 End"}}, {}, {}},
+      {"INFO becomes the four text chunks",
+       monoWav()
+           .chunk("LIST", listData("INFO", {{"INAM", zeroText("Pad C3")},
+                                            {"IART", zeroText("Someone")},
+                                            {"ICOP", zeroText("© 2026 Someone")},
+                                            {"ICMT", zeroText("Recorded dry")}}))
+           .build(),
+       {}, {"Pad C3", "Someone", "© 2026 Someone", "Recorded dry"}, {}},
+      {"Windows-1252 and UTF-8 texts side by side",
+       monoWav()
+           .chunk("cue ", test::cueData({{1, 10}, {2, 20}}))
+           .chunk("LIST", listData("adtl", {{"labl", Bytes{1, 0, 0, 0, 'G', 'r', 0xFC, 0xDF, 'e', 0}},
+                                            {"labl", cueTextData(2, "Café €")}}))
+           .chunk("LIST", listData("INFO", {{"INAM", Bytes{0x93, 'Q', 0x94, 0}}}))
+           .build(),
+       {{10, "Grüße"}, {20, "Café €"}}, {"“Q”", "", "", ""}, {}},
+      {"what Mac OS Roman cannot hold becomes \"?\", told once",
+       monoWav()
+           .chunk("cue ", test::cueData({{1, 10}, {2, 20}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, "Бас")}, {"labl", cueTextData(2, "Kick ☃")}}))
+           .chunk("LIST", listData("INFO", {{"IART", zeroText("Łukasz")}}))
+           .build(),
+       {{10, "???"}, {20, "Kick ?"}}, {"", "?ukasz", "", ""},
+       {"Some names or texts hold characters that AIFF (Mac OS Roman) cannot store – written as \"?\"."}},
+      {"a name longer than 255 bytes is cut, told once",
+       monoWav()
+           .chunk("cue ", test::cueData({{1, 10}, {2, 20}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, longLabel)}, {"labl", cueTextData(2, longLabel + "y")}}))
+           .build(),
+       {{10, std::string(255, 'x')}, {20, std::string(255, 'x')}}, {},
+       {"Some marker names are longer than 255 bytes – cut to 255 bytes."}},
+      {"what the AIFF file cannot carry is named, fillers are not",
+       monoWav()
+           .chunk("bext", Bytes(20, 0))
+           .chunk("JUNK", Bytes(8, 0))
+           .chunk("iXML", Bytes(5, 0))
+           .chunk("fact", Bytes(4, 0))
+           .chunk("acid", Bytes(24, 0))
+           .chunk("PEAK", Bytes(8, 0))
+           .chunk("LIST", listData("INFO", {{"ISFT", zeroText("Editor")}, {"INAM", zeroText("T")}}))
+           .chunk("LIST", listData("adtl", {{"note", cueTextData(1, "n")}}))
+           .build(),
+       {}, {"T", "", "", ""}, {"Not carried: bext, iXML, acid, adtl note, INFO ISFT."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::writeFile(dir / "in.wav", c.wav);
+    const ConversionResult result = convertWavToAiffWithText(dir / "in.wav", dir / "out.aif", nullptr, true);
+    EXPECT_EQ(result.warnings, c.warnings);
+
+    const AiffInfo ours = readBack<AiffInfo>(dir / "out.aif", readAiff);
+    EXPECT_EQ(markersOf(ours), c.markers);
+    EXPECT_EQ(textsOf(ours), c.texts);
+    EXPECT_EQ(sndfileNames(dir / "out.aif", true), c.markers);
+    EXPECT_TRUE(sameAsSndfileShowsAiff(sndfileTexts(dir / "out.aif"), c.texts))
+        << ::testing::PrintToString(sndfileTexts(dir / "out.aif"));
+
+    // Without the setting the same source gives what it always gave.
+    const ConversionResult plain = convertWavToAiff(dir / "in.wav", dir / "plain.aif", nullptr);
+    EXPECT_EQ(test::readFile(dir / "plain.aif"),
+              (convertWavToAiffWithText(dir / "in.wav", dir / "off.aif", nullptr, false), test::readFile(dir / "off.aif")));
+    const AiffInfo plainInfo = readBack<AiffInfo>(dir / "plain.aif", readAiff);
+    EXPECT_TRUE(plainInfo.texts.empty());
+    for (const AiffMarker& marker : plainInfo.markers) {
+      EXPECT_TRUE(marker.name.starts_with("Cue ") || marker.name.starts_with("Loop ")) << marker.name;
+    }
+    for (const std::string& warning : plain.warnings) EXPECT_EQ(warning.find("Not carried"), std::string::npos);
+  }
+}
+
+struct AiffToWavCase {
+  const char* name;
+  Bytes aiff;
+  std::vector<Named> cues;  // labelled cue points, a region's end as "<label> End"
+  Strings loopLabels;
+  Texts texts;
+  Strings warnings;
+};
+
+TEST(KeepNamesAndText, AiffToWav) {
+  const AiffToWavCase cases[] = {
+      {"marker names become labels",
+       monoAiff().chunk("MARK", test::markData({{1, 10, "Kick"}, {2, 50, "Caf\x8E"}, {3, 90, ""}})).build(),
+       {{10, "Kick"}, {50, "Café"}, {90, ""}}, {}, {}, {}},
+      {"a loop's names stay on its cue id",
+       monoAiff()
+           .chunk("MARK", test::markData({{1, 100, "Body Start"}, {2, 200, "Body End"}, {3, 300, "Odd"}, {4, 400, "Ball"},
+                                         {5, 600, "Hit"}}))
+           .chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 1, 2, 2, 3, 4))
+           .build(),
+       {{600, "Hit"}}, {"Body", "Odd"}, {}, {}},
+      {"a marker \"X End\" after \"X\" ends a region",
+       monoAiff()
+           .chunk("MARK", test::markData({{1, 100, "Verse"}, {2, 300, "Verse End"}, {3, 400, "Lone End"}, {4, 500, "Verse"}}))
+           .build(),
+       {{100, "Verse"}, {300, "Verse End"}, {400, "Lone End"}, {500, "Verse"}}, {}, {}, {}},
+      {"the text chunks and comments become INFO",
+       monoAiff()
+           .chunk("NAME", textData("Pad C3"))
+           .chunk("AUTH", textData("Someone"))
+           .chunk("(c) ", textData("\xA9 2026"))
+           .chunk("ANNO", textData("dry"))
+           .chunk("COMT", test::comtData({{0, "take 3"}}))
+           .build(),
+       {}, {}, {"Pad C3", "Someone", "© 2026", "dry\ntake 3"}, {}},
+      {"what the WAV file cannot carry is named",
+       monoAiff().chunk("FVER", Bytes(4, 0)).chunk("APPL", Bytes(8, 0)).chunk("ID3 ", Bytes(10, 0)).build(),
+       {}, {}, {}, {"Not carried: APPL, ID3."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::writeFile(dir / "in.aif", c.aiff);
+    const ConversionResult result = convertAiffToWavWithText(dir / "in.aif", dir / "out.wav", nullptr, true);
+    EXPECT_EQ(result.warnings, c.warnings);
+
+    const WavInfo ours = readBack<WavInfo>(dir / "out.wav", readWav);
+    EXPECT_EQ(labelledCues(ours), c.cues);
+    EXPECT_EQ(loopLabels(ours), c.loopLabels);
+    EXPECT_EQ(textsOf(ours), c.texts);
+    EXPECT_TRUE(ours.otherChunks.empty()) << ours.otherChunks.front();
+
+    // libsndfile sees the cue points with their labels, a region only by its start.
+    std::vector<Named> starts;
+    for (const Named& cue : c.cues) {
+      const bool regionEnd = std::any_of(ours.regions.begin(), ours.regions.end(), [&](const CueRegion& r) {
+        return cue.name.ends_with(" End") && ours.cuePoints.at(r.cueID - 1).position + r.sampleLength == cue.position;
+      });
+      if (!regionEnd) starts.push_back(cue);
+    }
+    EXPECT_EQ(sndfileNames(dir / "out.wav", false), starts);
+    EXPECT_EQ(sndfileTexts(dir / "out.wav"), c.texts);
+
+    convertAiffToWav(dir / "in.aif", dir / "plain.wav", nullptr);
+    convertAiffToWavWithText(dir / "in.aif", dir / "off.wav", nullptr, false);
+    EXPECT_EQ(test::readFile(dir / "plain.wav"), test::readFile(dir / "off.wav"));
+    const WavInfo plain = readBack<WavInfo>(dir / "plain.wav", readWav);
+    EXPECT_TRUE(plain.labels.empty());
+    EXPECT_TRUE(plain.infoTexts.empty());
+  }
+}
+
+// WAV → AIFF → WAV: the same labels on the same positions, the same four
+// texts. AIFF → WAV → AIFF: the same marker names.
+TEST(KeepNamesAndText, RoundTrips) {
+  test::TempDir dir;
+  const Bytes wav =
+      monoWav()
+          .chunk("smpl", test::smplData(60, 0, {{5, 1, 100, 199, 0, 0}}))
+          .chunk("cue ", test::cueData({{5, 100}, {1, 10}, {2, 400}, {3, 800}}))
+          .chunk("LIST", listData("adtl", {{"labl", cueTextData(5, "Body")},
+                                           {"labl", cueTextData(1, "Grüße")},
+                                           {"labl", cueTextData(2, "Verse")},
+                                           {"ltxt", ltxtData(2, 150)},
+                                           {"labl", cueTextData(3, "Tail")}}))
+          .chunk("LIST", listData("INFO", {{"INAM", zeroText("Título")}, {"IART", zeroText("Someone")},
+                                           {"ICOP", zeroText("© 2026")}, {"ICMT", zeroText("one\ntwo")}}))
+          .build();
+  test::writeFile(dir / "a.wav", wav);
+  convertWavToAiffWithText(dir / "a.wav", dir / "b.aif", nullptr, true);
+  convertAiffToWavWithText(dir / "b.aif", dir / "c.wav", nullptr, true);
+  const WavInfo first = readBack<WavInfo>(dir / "a.wav", readWav);
+  const WavInfo back = readBack<WavInfo>(dir / "c.wav", readWav);
+  // The cue at the loop's start is the loop itself; its label stays on the loop.
+  EXPECT_EQ(labelledCues(back), (std::vector<Named>{{10, "Grüße"}, {400, "Verse"}, {550, "Verse End"}, {800, "Tail"}}));
+  EXPECT_EQ(loopLabels(back), Strings{"Body"});
+  EXPECT_EQ(textsOf(back), textsOf(first));
+  EXPECT_EQ(back.sampler->loops.front().start, 100u);
+  EXPECT_EQ(back.sampler->loops.front().end, 199u);
+  EXPECT_EQ(back.sampler->loops.front().type, 1u);
+
+  const Bytes aiff = monoAiff()
+                         .chunk("MARK", test::markData({{1, 100, "Body Start"}, {2, 200, "Body End"}, {3, 10, "Hit"},
+                                                        {4, 400, "Verse"}, {5, 550, "Verse End"}, {6, 900, "Caf\x8E"}}))
+                         .chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 1, 2))
+                         .chunk("NAME", textData("Name"))
+                         .chunk("ANNO", textData("Note"))
+                         .build();
+  test::writeFile(dir / "d.aif", aiff);
+  convertAiffToWavWithText(dir / "d.aif", dir / "e.wav", nullptr, true);
+  convertWavToAiffWithText(dir / "e.wav", dir / "f.aif", nullptr, true);
+  const AiffInfo source = readBack<AiffInfo>(dir / "d.aif", readAiff);
+  const AiffInfo again = readBack<AiffInfo>(dir / "f.aif", readAiff);
+  auto sorted = [](std::vector<Named> names) {
+    std::sort(names.begin(), names.end(), [](const Named& a, const Named& b) {
+      return std::tie(a.position, a.name) < std::tie(b.position, b.name);
+    });
+    return names;
+  };
+  EXPECT_EQ(sorted(markersOf(again)), sorted(markersOf(source)));
+  EXPECT_EQ(textsOf(again), textsOf(source));
+}
+
+}  // namespace
+}  // namespace korvalt
