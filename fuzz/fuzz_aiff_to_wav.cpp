@@ -1,5 +1,6 @@
 // Any bytes through a whole AIFF-to-WAV conversion. A written file must read
-// back as WAV with the source's channels and bits and the frames it used.
+// back as WAV with the source's channels and bits and the frames it used,
+// and with names and text only when they were kept.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include "aiff_format.h"
 #include "aiff_to_wav.h"
 #include "fuzz_conversion.h"
+#include "text_encoding.h"
 #include "wav_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& bench = fuzz::bench();
   bench.load(data, size);
   const auto output = bench.output("out.wav");
-  if (bench.run(output, convertAiffToWav)) {
+  // Odd sizes keep names and text, even ones drop them.
+  const bool keep = size % 2 == 1;
+  const auto convert = [keep](const auto& source, const auto& target, const auto& progress) {
+    return convertAiffToWavWithText(source, target, progress, keep);
+  };
+  if (bench.run(output, convert)) {
     const AiffInfo source = readAiff(ByteView(data, size));
     const MappedFile written(output);
     const WavInfo wav = readWav(written.view());
@@ -27,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(wav.bytesPerSample == bytesPerSample, "the container fits the sample size");
     require(wav.bitsPerSample == source.sampleSize, "the significant bits stay");
     require(wav.dataLength == frames * source.channels * bytesPerSample, "the frames used are written");
+    require(wav.otherChunks.empty(), "nothing written that the reader steps over");
+    require(keep || (wav.labels.empty() && wav.infoTexts.empty()), "no names or text unless kept");
+    for (const CueText& label : wav.labels) require(isValidUtf8(label.text), "labels are UTF-8");
+    for (const InfoText& text : wav.infoTexts) require(isValidUtf8(text.text), "texts are UTF-8");
   }
   bench.clear();
   return 0;

@@ -1,5 +1,6 @@
 // Any bytes through a whole WAV-to-AIFF conversion. A written file must read
-// back as AIFF with the source's channels, bits and complete frames.
+// back as AIFF with the source's channels, bits and complete frames, and
+// with text chunks only when names and text were kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& bench = fuzz::bench();
   bench.load(data, size);
   const auto output = bench.output("out.aif");
-  if (bench.run(output, convertWavToAiff)) {
+  // Odd sizes keep names and text, even ones drop them.
+  const bool keep = size % 2 == 1;
+  const auto convert = [keep](const auto& source, const auto& target, const auto& progress) {
+    return convertWavToAiffWithText(source, target, progress, keep);
+  };
+  if (bench.run(output, convert)) {
     const WavInfo source = readWav(ByteView(data, size));
     // WAV takes any 32-bit rate, the AIFF reader none from 4 GHz on: such a
     // file is written but cannot be read back, as the formats' rules say.
@@ -33,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(aiff.sampleFrames == frames, "every complete frame is declared");
     require(aiff.soundDataLength == frames * outBytes * source.channels, "every complete frame is written");
     require(!aiff.littleEndian, "plain AIFF");
+    require(aiff.otherChunks.empty(), "nothing written that the reader steps over");
+    require(keep || aiff.texts.empty(), "no text chunks unless kept");
+    for (const AiffMarker& marker : aiff.markers) require(marker.name.size() <= 3 * 255, "names fit a counted string");
   }
   bench.clear();
   return 0;

@@ -57,6 +57,14 @@ std::vector<Seed> wavSeeds() {
        ChunkFile::wav().chunk("fmt ", t::fmtPcm(2, 44100, 16)).chunk("data", frames, 0xFFFFFFF0, false).build()},
       {"wav-cut-smpl.wav", cut(full().build(), 44 + 8 + 4 + 48 + 8 + 50)},
       {"wav-riff-size-0.wav", full().containerSize(0).build()},
+      {"wav-labels-and-info.wav",
+       full()
+           .chunk("LIST", t::listData("adtl", {{"labl", t::cueTextData(1, "Kick")},
+                                               {"ltxt", t::ltxtData(1, 2, "Gr\xFC\xDF" "e")},
+                                               {"note", t::cueTextData(1, "n")}}))
+           .chunk("LIST", t::listData("INFO", {{"INAM", t::zeroText("T")}, {"ICMT", t::zeroText("\xC3\xA9")}}))
+           .chunk("bext", Bytes(3))
+           .build()},
   };
 }
 
@@ -90,6 +98,13 @@ std::vector<Seed> aiffSeeds() {
                                    .chunk("SSND", {0, 0, 0, 0}).build()},
       {"aiff-ssnd-offset-past-end.aif",
        ChunkFile::aiff().chunk("COMM", t::commData(2, 2, 16, rate)).chunk("SSND", {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0})
+           .build()},
+      {"aiff-names-and-text.aif",
+       full()
+           .chunk("NAME", t::textData("Name"))
+           .chunk("ANNO", t::textData("\x8E"))
+           .chunk("COMT", t::comtData({{1, "c"}}))
+           .chunk("APPL", Bytes(4))
            .build()},
       {"aiff-cut-mark.aif", cut(full().build(), 12 + 26 + 8 + 14)},
       {"aiff-odd-rate.aif", ChunkFile::aiff().chunk("COMM", t::commData(1, 1, 16, {0x40, 0x0D, 0xAC, 0x45, 0, 0, 0, 0, 0, 0}))
