@@ -82,7 +82,7 @@ void ViewController::loadView() {
   connect(m_overwriteCheckbox, &QCheckBox::clicked, this, [this] { overwriteChanged(m_overwriteCheckbox); });
   layout->addWidget(m_overwriteCheckbox);
 
-  m_keepTextCheckbox = new QCheckBox(fromUtf8(korvalt::tr("Keep marker names and text")), this);
+  m_keepTextCheckbox = new QCheckBox(qtTr("Keep marker names and text"), this);
   connect(m_keepTextCheckbox, &QCheckBox::clicked, this, [this] { keepTextChanged(m_keepTextCheckbox); });
   layout->addWidget(m_keepTextCheckbox);
 
