@@ -14,9 +14,9 @@ ViewController* AppDelegate::mainViewController() const { return m_mainViewContr
 
 void AppDelegate::setMainViewController(ViewController* controller) { m_mainViewController = controller; }
 
-std::vector<std::filesystem::path> AppDelegate::takePendingURLs() {
+std::vector<std::filesystem::path> AppDelegate::takePendingPaths() {
   std::vector<std::filesystem::path> taken;
-  taken.swap(m_pendingURLs);
+  taken.swap(m_pendingPaths);
   return taken;
 }
 
@@ -24,14 +24,10 @@ void AppDelegate::openFiles(const QStringList& paths) {
   std::vector<std::filesystem::path> locations;
   locations.reserve(static_cast<std::size_t>(paths.size()));
   for (const QString& path : paths) locations.push_back(toPath(QFileInfo(path).absoluteFilePath()));
-  openURLs(locations);
-}
-
-void AppDelegate::openURLs(const std::vector<std::filesystem::path>& urls) {
   if (m_mainViewController) {
-    m_mainViewController->processURLs(urls);
+    m_mainViewController->processURLs(locations);
   } else {
-    m_pendingURLs.insert(m_pendingURLs.end(), urls.begin(), urls.end());
+    m_pendingPaths.insert(m_pendingPaths.end(), locations.begin(), locations.end());
   }
 }
 

@@ -21,13 +21,13 @@ class AppDelegate : public QObject {
   ViewController* mainViewController() const;
   void setMainViewController(ViewController* controller);
 
-  const std::vector<std::filesystem::path>& pendingURLs() const { return m_pendingURLs; }
+  const std::vector<std::filesystem::path>& pendingPaths() const { return m_pendingPaths; }
   // Hands the pending files over and empties the list.
-  std::vector<std::filesystem::path> takePendingURLs();
+  std::vector<std::filesystem::path> takePendingPaths();
 
-  // One open request: relative paths count from the current folder.
+  // One open request: relative paths count from the current folder. Before
+  // the controller has loaded they wait in pendingPaths.
   void openFiles(const QStringList& paths);
-  void openURLs(const std::vector<std::filesystem::path>& urls);
 
  protected:
   // Open requests of the desktop arrive as file-open events, one per file;
@@ -38,7 +38,7 @@ class AppDelegate : public QObject {
   void openCollectedFileEvents();
 
   QPointer<ViewController> m_mainViewController;
-  std::vector<std::filesystem::path> m_pendingURLs;
+  std::vector<std::filesystem::path> m_pendingPaths;
   QStringList m_fileEventPaths;
 };
 

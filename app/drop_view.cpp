@@ -31,7 +31,7 @@ DropView::DropView(QWidget* parent) : QWidget(parent) {
   setAcceptDrops(true);
 }
 
-std::vector<std::filesystem::path> DropView::readFileURLs(const QMimeData* data) {
+std::vector<std::filesystem::path> DropView::readLocalPaths(const QMimeData* data) {
   std::vector<std::filesystem::path> locations;
   if (data == nullptr || !data->hasUrls()) return locations;
   for (const QUrl& url : data->urls()) {
@@ -50,7 +50,7 @@ void DropView::setHighlighted(bool highlighted) {
 }
 
 void DropView::dragEnterEvent(QDragEnterEvent* event) {
-  if (readFileURLs(event->mimeData()).empty()) {
+  if (readLocalPaths(event->mimeData()).empty()) {
     event->ignore();
     return;
   }
@@ -76,7 +76,7 @@ void DropView::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void DropView::dropEvent(QDropEvent* event) {
   setHighlighted(false);
-  const auto locations = readFileURLs(event->mimeData());
+  const auto locations = readLocalPaths(event->mimeData());
   if (locations.empty()) {
     event->ignore();
     return;

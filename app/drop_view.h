@@ -25,7 +25,7 @@ class DropView : public QWidget {
 
   // The local files and folders a drag carries, in its order; text and web
   // addresses give nothing.
-  static std::vector<std::filesystem::path> readFileURLs(const QMimeData* data);
+  static std::vector<std::filesystem::path> readLocalPaths(const QMimeData* data);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

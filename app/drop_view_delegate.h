@@ -10,7 +10,7 @@ namespace korvalt {
 class DropViewDelegate {
  public:
   virtual ~DropViewDelegate() = default;
-  virtual void processURLs(const std::vector<std::filesystem::path>& urls) = 0;
+  virtual void processURLs(const std::vector<std::filesystem::path>& paths) = 0;
 };
 
 }  // namespace korvalt

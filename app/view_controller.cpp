@@ -121,7 +121,7 @@ void ViewController::viewDidLoad() {
 
   if (m_appDelegate) {
     m_appDelegate->setMainViewController(this);
-    const auto pending = m_appDelegate->takePendingURLs();
+    const auto pending = m_appDelegate->takePendingPaths();
     if (!pending.empty()) processURLs(pending);
   }
 }
@@ -145,8 +145,8 @@ void ViewController::showOpenPanel() {
 }
 
 std::vector<std::filesystem::path> ViewController::collectAudioFiles(
-    const std::vector<std::filesystem::path>& urls) const {
-  return korvalt::collectAudioFiles(urls);
+    const std::vector<std::filesystem::path>& paths) const {
+  return korvalt::collectAudioFiles(paths);
 }
 
 OutputChoices ViewController::outputChoices() const {
@@ -157,8 +157,8 @@ OutputChoices ViewController::outputChoices() const {
   return choices;
 }
 
-void ViewController::processURLs(const std::vector<std::filesystem::path>& urls) {
-  auto files = collectAudioFiles(urls);
+void ViewController::processURLs(const std::vector<std::filesystem::path>& paths) {
+  auto files = collectAudioFiles(paths);
   if (files.empty()) {
     appendLog(qtText(noFilesNotice()));
     return;
@@ -182,13 +182,13 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& urls)
   });
 }
 
-void ViewController::convertFile(const std::filesystem::path& url, const OutputChoices& choices) {
-  const std::string name = url.filename().string();
+void ViewController::convertFile(const std::filesystem::path& source, const OutputChoices& choices) {
+  const std::string name = source.filename().string();
   const QString status = qtText(convertingStatus(name));
   QMetaObject::invokeMethod(this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
 
   const QString line =
-      qtText(m_convert(url, choices, [this](double fraction) { reportProgress(fraction); }));
+      qtText(m_convert(source, choices, [this](double fraction) { reportProgress(fraction); }));
 
   QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
 }

@@ -59,9 +59,9 @@ class ViewController : public QWidget, public DropViewDelegate {
   // The output choices the check boxes show now.
   OutputChoices outputChoices() const;
 
-  // Starts one batch with the audio files found among urls.
-  void processURLs(const std::vector<std::filesystem::path>& urls) override;
-  std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& urls) const;
+  // Starts one batch with the audio files found among paths (files and folders).
+  void processURLs(const std::vector<std::filesystem::path>& paths) override;
+  std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& paths) const;
   void appendLog(const QString& text);
 
   void subfolderChanged(QCheckBox* sender);
@@ -80,7 +80,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   void viewDidLoad();
 
   // On workQueue.
-  void convertFile(const std::filesystem::path& url, const OutputChoices& choices);
+  void convertFile(const std::filesystem::path& source, const OutputChoices& choices);
   void reportProgress(double fraction);
 
   void fileFinished(const QString& line);

@@ -43,12 +43,12 @@ class AppDelegateTest : public ::testing::Test {
 TEST_F(AppDelegateTest, RequestsBeforeTheWindowHasLoadedBecomeOneBatch) {
   delegate.openFiles({path("a.wav"), path("b.aif")});
   delegate.openFiles({path("c.wav")});
-  EXPECT_EQ(delegate.pendingURLs().size(), 3u);
+  EXPECT_EQ(delegate.pendingPaths().size(), 3u);
   EXPECT_EQ(delegate.mainViewController(), nullptr);
 
   load();
   EXPECT_EQ(delegate.mainViewController(), controller.get());
-  EXPECT_TRUE(delegate.pendingURLs().empty());
+  EXPECT_TRUE(delegate.pendingPaths().empty());
   EXPECT_EQ(controller->totalFiles(), 3);
   ASSERT_TRUE(waitUntil([&] { return status().startsWith(QStringLiteral("Done")); }));
   EXPECT_EQ(status(), QString::fromUtf8("Done \u2013 3 files processed."));
@@ -61,7 +61,7 @@ TEST_F(AppDelegateTest, ARequestAfterLoadingStartsABatchAtOnce) {
   ASSERT_TRUE(QDir::setCurrent(toQString(dir.path())));
   delegate.openFiles({QStringLiteral("a.wav"), QStringLiteral("nothing-here.wav")});  // relative
   QDir::setCurrent(cwd);
-  EXPECT_TRUE(delegate.pendingURLs().empty());
+  EXPECT_TRUE(delegate.pendingPaths().empty());
   EXPECT_EQ(controller->totalFiles(), 1);
   ASSERT_TRUE(waitUntil([&] { return status().startsWith(QStringLiteral("Done")); }));
   EXPECT_EQ(fake.names(), std::vector<std::string>{"a.wav"});
