@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(&qtTexts);
   }
+  // The one identity every QSettings of the program is kept under.
   QApplication::setOrganizationName(QStringLiteral("Korvalt"));
   QApplication::setApplicationName(QStringLiteral("Korvalt"));
   QApplication::setApplicationVersion(QStringLiteral(KORVALT_VERSION));

@@ -32,8 +32,6 @@ constexpr double kLogFontPoints = 11.0;
 // The progress bar counts in whole steps; this many make up 1.0.
 constexpr int kProgressSteps = 10000;
 
-QSettings userDefaults() { return QSettings(QStringLiteral("Korvalt"), QStringLiteral("Korvalt")); }
-
 QFont makeLogFont() {
   if (QFontDatabase::hasFamily(QStringLiteral("Menlo"))) {
     QFont menlo(QStringLiteral("Menlo"));
@@ -47,7 +45,7 @@ QFont makeLogFont() {
 }
 
 void storeCheckboxSetting(const QCheckBox* sender, const char* key) {
-  QSettings settings = userDefaults();
+  QSettings settings;
   settings.setValue(QLatin1String(key), sender->isChecked());
   settings.sync();
 }
@@ -109,7 +107,7 @@ void ViewController::viewDidLoad() {
   m_logView->setReadOnly(true);
   m_logView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-  const QSettings settings = userDefaults();
+  const QSettings settings;
   m_subfolderCheckbox->setChecked(settings.value(QLatin1String(kUseSubfolderKey), false).toBool());
   m_overwriteCheckbox->setChecked(settings.value(QLatin1String(kOverwriteKey), false).toBool());
   m_keepTextCheckbox->setChecked(settings.value(QLatin1String(kKeepTextKey), false).toBool());

@@ -175,6 +175,9 @@ int main(int argc, char* argv[]) {
   std::setlocale(LC_ALL, "");
   korvalt::bindTextDomains(korvalt::defaultLocaleDir());
   QApplication app(argc, argv);
+  // Settings under the program's own name, as the program keeps them.
+  QApplication::setOrganizationName(QStringLiteral("Korvalt"));
+  QApplication::setApplicationName(QStringLiteral("Korvalt"));
   // Settings of their own, so a screenshot never shows or changes the user's.
   const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(out + QStringLiteral("/settings"));

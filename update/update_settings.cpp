@@ -9,7 +9,7 @@ QString defaultVersionFileAddress() {
 }
 
 QString versionFileAddress() {
-  const QSettings settings(QStringLiteral("Korvalt"), QStringLiteral("Korvalt"));
+  const QSettings settings;
   return settings.value(QStringLiteral("VersionFileURL"), defaultVersionFileAddress()).toString();
 }
 

@@ -5,8 +5,9 @@
 
 namespace korvalt {
 
-// The setting "VersionFileURL" of the program's settings, or the maker's
-// address built in at compile time.
+// The setting "VersionFileURL" of the program's settings (the application's
+// own QSettings, as for the window's check boxes), or the maker's address
+// built in at compile time.
 QString versionFileAddress();
 QString defaultVersionFileAddress();
 

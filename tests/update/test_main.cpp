@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
   QApplication app(argc, argv);
+  // Settings under the program's own name, as the program keeps them.
+  QApplication::setOrganizationName(QStringLiteral("Korvalt"));
+  QApplication::setApplicationName(QStringLiteral("Korvalt"));
   // Started by a test as the child that runs one check.
   if (const QString child = qEnvironmentVariable(korvalt::test::kCheckInChildVariable); !child.isEmpty()) {
     return korvalt::test::runCheckInChild(child.section(u' ', 0, 0), child.section(u' ', 1, 1).toLongLong());
