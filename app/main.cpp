@@ -7,12 +7,16 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app_delegate.h"
+#include "command_line.h"
 #include "instance_channel.h"
 #include "main_window.h"
 #include "quit_signals.h"
 #include "texts.h"
+#include "version_info.h"
 
 int main(int argc, char* argv[]) {
   // Past a file-size limit a write then fails with EFBIG, which is reported
@@ -20,6 +24,17 @@ int main(int argc, char* argv[]) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::setlocale(LC_ALL, "");
   korvalt::bindTextDomains(korvalt::defaultLocaleDir());
+
+  switch (korvalt::launchAction(std::vector<std::string>(argv + 1, argv + argc))) {
+    case korvalt::LaunchAction::help:
+      std::fputs(korvalt::launchHelpText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case korvalt::LaunchAction::version:
+      std::fputs(korvalt::versionText("korvalt").c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case korvalt::LaunchAction::openWindow:
+      break;
+  }
 
   QApplication app(argc, argv);
   // Qt's own texts (file dialog, the log's context menu) in the user's language.

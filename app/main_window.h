@@ -21,6 +21,10 @@ class MainWindow : public QMainWindow {
 
   ViewController* viewController() const { return m_viewController; }
 
+  // The About box's text (rich text): version, copyright, licence, homepage.
+  static QString aboutText();
+  void showAbout();
+
  private:
   void buildMenus();
 

@@ -19,7 +19,9 @@
 #include "qt_texts.h"
 #include "report_line.h"
 #include "status_texts.h"
+#ifdef KORVALT_UPDATE_CHECK
 #include "update_command.h"
+#endif
 
 namespace korvalt {
 
@@ -132,7 +134,9 @@ void ViewController::keepTextChanged(QCheckBox* sender) { storeCheckboxSetting(s
 
 void ViewController::openDocument() { showOpenPanel(); }
 
+#ifdef KORVALT_UPDATE_CHECK
 void ViewController::mnuCheckForUpdates() { checkForUpdatesCommand(); }
+#endif
 
 void ViewController::showOpenPanel() {
   auto* panel = new OpenPanel(window());

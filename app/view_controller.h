@@ -68,7 +68,9 @@ class ViewController : public QWidget, public DropViewDelegate {
   void overwriteChanged(QCheckBox* sender);
   void keepTextChanged(QCheckBox* sender);
   void openDocument();
+#ifdef KORVALT_UPDATE_CHECK
   void mnuCheckForUpdates();
+#endif
   void showOpenPanel();
 
   // Stops the file being converted (its writer leaves nothing behind), drops

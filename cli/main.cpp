@@ -22,6 +22,7 @@
 #include "report_line.h"
 #include "status_texts.h"
 #include "texts.h"
+#include "version_info.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
         std::fputs(cli::usageText().c_str(), stdout);
         return std::fflush(stdout) == 0 ? kAllConverted : kSomeFailed;
       case cli::Options::Action::version:
-        std::printf("%s %s\n", kProgramName, KORVALT_VERSION);
+        std::fputs(versionText(kProgramName).c_str(), stdout);
         return std::fflush(stdout) == 0 ? kAllConverted : kSomeFailed;
       case cli::Options::Action::usageError:
         printError(options.error);

@@ -9,7 +9,8 @@
 namespace korvalt {
 
 inline constexpr const char* kMainDomain = "korvalt";
-inline constexpr const char* kNoveloDomain = "novelo";
+// The update window's table "novelo", under the catalog name of the build.
+inline constexpr const char* kNoveloDomain = KORVALT_UPDATE_TEXT_DOMAIN;
 
 // Mark a text for extraction where it is looked up later (tables of keys):
 // N_ for the main table, NN_ for the update window's.

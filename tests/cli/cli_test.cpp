@@ -484,7 +484,8 @@ TEST_F(KorvaltConvert, CommandLineErrorsHelpAndVersion) {
   EXPECT_EQ(help.err, "");
   const Outcome version = convert({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, std::string("korvalt-convert ") + KORVALT_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("korvalt-convert ") + KORVALT_VERSION +
+                             "\nCopyright (C) The Korvalt developers\nLicense: MIT\nHomepage: " + KORVALT_HOMEPAGE + "\n");
 
   // After "--" a name that looks like an option is a path.
   test::writeFile(dir / "--odd.wav", wav);

@@ -77,7 +77,8 @@ TEST_F(GermanWindow, MenusControlsAndLogOfTheMainWindow) {
   EXPECT_EQ(menus[0]->text(), QStringLiteral("&Datei"));
   EXPECT_EQ(titles(menus[0]->menu()->actions()), (QStringList{QString::fromUtf8("Ö&ffnen…"), "&Beenden"}));
   EXPECT_EQ(menus[1]->text(), QStringLiteral("&Hilfe"));
-  EXPECT_EQ(titles(menus[1]->menu()->actions()), (QStringList{QString::fromUtf8("Nach &Updates suchen…")}));
+  EXPECT_EQ(titles(menus[1]->menu()->actions()),
+            (QStringList{QString::fromUtf8("Nach &Updates suchen…"), QString::fromUtf8("Ü&ber Korvalt")}));
 
   ViewController* controller = window.viewController();
   EXPECT_EQ(controller->subfolderCheckbox()->text(),
