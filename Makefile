@@ -4,10 +4,13 @@ BUILD ?= build/debug
 RELEASE ?= build/release
 ASAN ?= build/asan
 FUZZDIR ?= build/fuzz
+PACKAGE ?= build/package
+# The update host of a packaged build; without one the package has no update check.
+KORVALT_UPDATE_HOST ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps deps-test build build-tests run test test-asan bench bench-record fuzz install clean pot screenshots
+.PHONY: all deps deps-test build build-tests run test test-asan bench bench-record fuzz install package test-package clean pot screenshots
 
 all: build
 
@@ -68,6 +71,24 @@ install: deps
 	cmake --preset release
 	cmake --build $(RELEASE) -j $(JOBS)
 	cmake --install $(RELEASE)
+
+# The Debian package in $(PACKAGE), built with Debian's hardening flags.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: deps
+	cmake --preset package \
+	  -DKORVALT_UPDATE_CHECK=$(if $(KORVALT_UPDATE_HOST),ON,OFF) \
+	  $(if $(KORVALT_UPDATE_HOST),-DKORVALT_UPDATE_HOST=$(KORVALT_UPDATE_HOST)) \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE) -j $(JOBS)
+	rm -f $(PACKAGE)/korvalt_*.deb
+	cd $(PACKAGE) && cpack -G DEB
+	@ls $(PACKAGE)/korvalt_*.deb
+
+# lintian, the validators and a German conversion with the unpacked package.
+test-package: deps-test package
+	./scripts/check-package $(PACKAGE)/korvalt_*.deb
 
 clean:
 	rm -rf build
