@@ -60,15 +60,15 @@ ViewController::ViewController(AppDelegate* appDelegate, ConvertFunction convert
       m_logFont(makeLogFont()),
       m_appDelegate(appDelegate),
       m_convert(convert ? std::move(convert) : ConvertFunction(convertAndReport)) {
-  loadView();
-  viewDidLoad();
+  setupUi();
+  becomeReady();
   // Quitting abandons the file being converted instead of waiting for it.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &ViewController::stopConversions);
 }
 
 ViewController::~ViewController() { stopConversions(); }
 
-void ViewController::loadView() {
+void ViewController::setupUi() {
   auto* layout = new QVBoxLayout(this);
 
   m_dropView = new DropView(this);
@@ -103,7 +103,7 @@ void ViewController::loadView() {
   layout->addWidget(m_logView, 3);
 }
 
-void ViewController::viewDidLoad() {
+void ViewController::becomeReady() {
   m_dropView->setDelegate(this);
 
   m_logView->setReadOnly(true);

@@ -78,8 +78,11 @@ class ViewController : public QWidget, public DropViewDelegate {
   void stopConversions();
 
  private:
-  void loadView();
-  void viewDidLoad();
+  // The controls and their layout.
+  void setupUi();
+  // Settings into the check boxes, "Ready.", then the files opened before
+  // the window was ready.
+  void becomeReady();
 
   // On workQueue.
   void convertFile(const std::filesystem::path& source, const OutputChoices& choices);
