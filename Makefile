@@ -75,7 +75,7 @@ install: deps
 # The Debian package in $(PACKAGE), built with Debian's hardening flags.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package: deps
-	cmake --preset package \
+	cmake --preset package -B $(PACKAGE) \
 	  -DKORVALT_UPDATE_CHECK=$(if $(KORVALT_UPDATE_HOST),ON,OFF) \
 	  $(if $(KORVALT_UPDATE_HOST),-DKORVALT_UPDATE_HOST=$(KORVALT_UPDATE_HOST)) \
 	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
