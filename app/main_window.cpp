@@ -2,17 +2,29 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 
 #include "app_delegate.h"
 #include "qt_texts.h"
+#include "user_defaults.h"
 #include "version_info.h"
 #include "view_controller.h"
 
 namespace korvalt {
+
+namespace {
+
+constexpr const char* kGeometryKey = "MainWindowGeometry";
+// Wide enough for a typical report line in the log font.
+constexpr QSize kFirstSize(760, 600);
+
+}  // namespace
 
 MainWindow::MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction convert, QWidget* parent)
     : QMainWindow(parent),
@@ -20,13 +32,34 @@ MainWindow::MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction
   setWindowTitle(QStringLiteral("Korvalt"));
   setCentralWidget(m_viewController);
   buildMenus();
-  resize(560, 600);
+  placeOnScreen();
+}
+
+void MainWindow::placeOnScreen() {
+  // Where the user left it; restoreGeometry itself brings a window that no
+  // longer fits back onto the screen.
+  if (restoreGeometry(userDefaults().value(QLatin1String(kGeometryKey)).toByteArray())) return;
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) {
+    resize(kFirstSize);
+    return;
+  }
+  // Room for the frame and the desktop's panels, which are not known before
+  // the window is shown.
+  const QRect area = screen->availableGeometry();
+  const QSize room(area.width() * 9 / 10, area.height() * 9 / 10);
+  const QSize size = kFirstSize.boundedTo(room).expandedTo(minimumSizeHint());
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area));
 }
 
 void MainWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu(qtTr("&File"));
   QAction* open = file->addAction(qtTr("&Open…"), m_viewController, &ViewController::openDocument);
   open->setShortcut(QKeySequence::Open);
+  m_stopAction = file->addAction(qtTr("S&top"), m_viewController, &ViewController::stopBatch);
+  m_stopAction->setShortcut(Qt::Key_Escape);
+  m_stopAction->setEnabled(m_viewController->isBusy());
+  connect(m_viewController, &ViewController::busyChanged, m_stopAction, &QAction::setEnabled);
   file->addSeparator();
   QAction* quit = file->addAction(qtTr("&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
@@ -51,5 +84,10 @@ QString MainWindow::aboutText() {
 }
 
 void MainWindow::showAbout() { QMessageBox::about(this, qtTr("About Korvalt"), aboutText()); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  userDefaults().setValue(QLatin1String(kGeometryKey), saveGeometry());
+  QMainWindow::closeEvent(event);
+}
 
 }  // namespace korvalt

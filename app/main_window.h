@@ -20,15 +20,22 @@ class MainWindow : public QMainWindow {
                       QWidget* parent = nullptr);
 
   ViewController* viewController() const { return m_viewController; }
+  QAction* stopAction() const { return m_stopAction; }
 
   // The About box's text (rich text): version, copyright, licence, homepage.
   static QString aboutText();
   void showAbout();
 
+ protected:
+  // Keeps the window's size and place for the next run.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void buildMenus();
+  void placeOnScreen();
 
   ViewController* m_viewController;
+  QAction* m_stopAction = nullptr;
 };
 
 }  // namespace korvalt

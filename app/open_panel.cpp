@@ -2,14 +2,20 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 #include "audio_files.h"
 #include "local_paths.h"
 #include "qt_texts.h"
+#include "user_defaults.h"
 
 namespace korvalt {
 
@@ -20,6 +26,20 @@ QString nameFilter() {
   for (const auto& extension : supportedExtensions()) patterns << QStringLiteral("*.") + qtText(extension);
   return qtTr("WAV or AIFF files") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
          QLatin1Char(')');
+}
+
+constexpr const char* kFolderKey = "OpenPanelFolder";
+constexpr QSize kPanelSize(800, 500);
+
+// The folder last chosen from, or the nearest folder above it that is still
+// there; empty when none was stored.
+QString lastUsedFolder() {
+  QString folder = userDefaults().value(QLatin1String(kFolderKey)).toString();
+  if (folder.isEmpty()) return {};
+  QDir dir(folder);
+  while (!dir.exists() && dir.cdUp()) {
+  }
+  return dir.exists() ? dir.absolutePath() : QString();
 }
 
 // True when path is folder itself or one of the folders above it.
@@ -60,6 +80,26 @@ OpenPanel::OpenPanel(QWidget* parent) : QFileDialog(parent) {
     connect(nameEdit, &QLineEdit::textChanged, this, &OpenPanel::updateConvertButton);
   }
   connect(this, &QFileDialog::directoryEntered, this, &OpenPanel::updateConvertButton);
+
+  // Names first and wide enough to read; the other columns as wide as they need.
+  setViewMode(QFileDialog::Detail);
+  if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+  }
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  QSize size = kPanelSize;
+  if (screen != nullptr) {
+    const QRect area = screen->availableGeometry();
+    size = size.boundedTo(QSize(area.width() * 9 / 10, area.height() * 9 / 10));
+  }
+  resize(size.expandedTo(minimumSizeHint()));
+
+  if (const QString folder = lastUsedFolder(); !folder.isEmpty()) setDirectory(folder);
   updateConvertButton();
 }
 
@@ -96,6 +136,7 @@ void OpenPanel::accept() {
 
   // Set before accepting: the accepted signal is emitted from inside.
   m_chosen = toPaths(selected);
+  userDefaults().setValue(QLatin1String(kFolderKey), directory().absolutePath());
   if (typedPath || !allExist) {
     QFileDialog::accept();  // opens a typed folder, or tells what is missing
   } else {

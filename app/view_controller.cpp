@@ -1,11 +1,13 @@
 #include "view_controller.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextCursor>
@@ -18,10 +20,12 @@
 #include "open_panel.h"
 #include "qt_texts.h"
 #include "report_line.h"
+#include "single_line_label.h"
 #include "status_texts.h"
 #ifdef KORVALT_UPDATE_CHECK
 #include "update_command.h"
 #endif
+#include "user_defaults.h"
 
 namespace korvalt {
 
@@ -74,23 +78,34 @@ void ViewController::setupUi() {
   m_dropView = new DropView(this);
   layout->addWidget(m_dropView, 2);
 
-  m_subfolderCheckbox = new QCheckBox(qtTr("Save converted files in a subfolder (AIFF or WAV)"), this);
+  m_subfolderCheckbox = new QCheckBox(qtTr("&Save converted files in a subfolder (AIFF or WAV)"), this);
   connect(m_subfolderCheckbox, &QCheckBox::clicked, this, [this] { subfolderChanged(m_subfolderCheckbox); });
   layout->addWidget(m_subfolderCheckbox);
 
-  m_overwriteCheckbox = new QCheckBox(qtTr("Overwrite existing files"), this);
+  m_overwriteCheckbox = new QCheckBox(qtTr("&Overwrite existing files"), this);
   connect(m_overwriteCheckbox, &QCheckBox::clicked, this, [this] { overwriteChanged(m_overwriteCheckbox); });
   layout->addWidget(m_overwriteCheckbox);
 
-  m_keepTextCheckbox = new QCheckBox(qtTr("Keep marker names and text"), this);
+  m_keepTextCheckbox = new QCheckBox(qtTr("&Keep marker names and text"), this);
   connect(m_keepTextCheckbox, &QCheckBox::clicked, this, [this] { keepTextChanged(m_keepTextCheckbox); });
   layout->addWidget(m_keepTextCheckbox);
 
+  auto* progressRow = new QHBoxLayout;
   m_progressIndicator = new QProgressBar(this);
   m_progressIndicator->setTextVisible(false);
-  layout->addWidget(m_progressIndicator);
+  progressRow->addWidget(m_progressIndicator, 1);
+  m_stopButton = new QPushButton(qtTr("S&top"), this);
+  m_stopButton->setAutoDefault(false);
+  m_stopButton->setToolTip(qtTr("Stop converting (Esc)"));
+  m_stopButton->hide();
+  connect(m_stopButton, &QPushButton::clicked, this, &ViewController::stopBatch);
+  progressRow->addWidget(m_stopButton);
+  // The row keeps the button's height, so nothing moves when it appears.
+  m_progressIndicator->setMinimumHeight(m_stopButton->sizeHint().height());
+  layout->addLayout(progressRow);
 
-  m_statusLabel = new QLabel(this);
+  // A long file name is shortened in the middle, where names differ least.
+  m_statusLabel = new SingleLineLabel(Qt::ElideMiddle, this);
   // File names are shown as they are, never as markup.
   m_statusLabel->setTextFormat(Qt::PlainText);
   // A long file name must not widen the window.
@@ -98,7 +113,9 @@ void ViewController::setupUi() {
   layout->addWidget(m_statusLabel);
 
   m_logView = new QPlainTextEdit(this);
-  m_logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Long warnings wrap at the view's width; a name without blanks anywhere.
+  m_logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_logView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   m_logView->document()->setDefaultFont(m_logFont);
   layout->addWidget(m_logView, 3);
 }
@@ -171,10 +188,11 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& paths
   if (m_totalFiles >= 1) {
     setProgressValue(static_cast<double>(m_finishedFiles) / static_cast<double>(m_totalFiles));
   }
+  setBusy(true);
 
   m_workQueue.async([this, files = std::move(files), choices] {
     for (const auto& file : files) {
-      if (m_workQueue.isShuttingDown()) return;
+      if (m_workQueue.isCancelling()) return;
       try {
         convertFile(file, choices);
       } catch (const ConversionCancelled&) {
@@ -197,7 +215,7 @@ void ViewController::convertFile(const std::filesystem::path& source, const Outp
 
 void ViewController::reportProgress(double fraction) {
   // The writer removes its temporary file when this propagates.
-  if (m_workQueue.isShuttingDown()) throw ConversionCancelled{};
+  if (m_workQueue.isCancelling()) throw ConversionCancelled{};
   QMetaObject::invokeMethod(
       this,
       [this, fraction] {
@@ -219,10 +237,20 @@ void ViewController::fileFinished(const QString& line) {
     setProgressValue(1.0);
     m_totalFiles = 0;
     m_finishedFiles = 0;
+    setBusy(false);
   }
 }
 
 void ViewController::appendLog(const QString& text) {
+  // The view follows new lines only while it shows the end; a user reading
+  // further up keeps the place.
+  QScrollBar* bar = m_logView->verticalScrollBar();
+  const bool following = bar->value() >= bar->maximum();
+  const int scrolledTo = bar->value();
+  const QTextCursor userCursor = m_logView->textCursor();
+  const int anchor = userCursor.anchor();
+  const int position = userCursor.position();
+
   // No colour of its own: the view paints with the palette's text colour,
   // which follows a change between light and dark.
   QTextCharFormat format;
@@ -230,9 +258,16 @@ void ViewController::appendLog(const QString& text) {
   QTextCursor cursor(m_logView->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(text + QLatin1Char('\n'), format);
-  // Scrolling by the bar leaves the user's selection alone.
-  QScrollBar* bar = m_logView->verticalScrollBar();
-  bar->setValue(bar->maximum());
+
+  // A selection that reaches the end would grow with the inserted text.
+  const QTextCursor moved = m_logView->textCursor();
+  if (moved.anchor() != anchor || moved.position() != position) {
+    QTextCursor kept(m_logView->document());
+    kept.setPosition(anchor);
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+    m_logView->setTextCursor(kept);
+  }
+  bar->setValue(following ? bar->maximum() : scrolledTo);
 }
 
 double ViewController::progressValue() const {
@@ -244,6 +279,28 @@ void ViewController::setProgressValue(double value) {
   m_progressIndicator->setValue(static_cast<int>(clamped * kProgressSteps + 0.5));
 }
 
+void ViewController::setBusy(bool busy) {
+  if (m_stopButton->isHidden() != busy) return;
+  m_stopButton->setVisible(busy);
+  emit busyChanged(busy);
+}
+
 void ViewController::stopConversions() { m_workQueue.shutDown(); }
+
+void ViewController::stopBatch() {
+  if (!isBusy()) return;
+  // The running file ends at its next piece, as when quitting; this returns
+  // once the worker is at rest.
+  m_workQueue.cancelAll();
+  // Everything the worker posted before it stopped: the lines of the files it
+  // finished, which count as processed.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  if (!isBusy()) return;  // the last file was done before the stop reached it
+  setProgressValue(static_cast<double>(m_finishedFiles) / static_cast<double>(m_totalFiles));
+  m_statusLabel->setText(qtText(stoppedStatus(m_finishedFiles)));
+  m_totalFiles = 0;
+  m_finishedFiles = 0;
+  setBusy(false);
+}
 
 }  // namespace korvalt

@@ -21,6 +21,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 
 namespace korvalt {
 
@@ -47,11 +48,14 @@ class ViewController : public QWidget, public DropViewDelegate {
   QCheckBox* overwriteCheckbox() const { return m_overwriteCheckbox; }
   QCheckBox* keepTextCheckbox() const { return m_keepTextCheckbox; }
   QProgressBar* progressIndicator() const { return m_progressIndicator; }
+  // Beside the progress bar, shown while files are queued or converting.
+  QPushButton* stopButton() const { return m_stopButton; }
   QLabel* statusLabel() const { return m_statusLabel; }
   QPlainTextEdit* logView() const { return m_logView; }
   const QFont& logFont() const { return m_logFont; }
   std::int64_t totalFiles() const { return m_totalFiles; }
   std::int64_t finishedFiles() const { return m_finishedFiles; }
+  bool isBusy() const { return m_totalFiles >= 1; }
 
   // The progress bar's value from 0.0 to 1.0.
   double progressValue() const;
@@ -77,6 +81,15 @@ class ViewController : public QWidget, public DropViewDelegate {
   // the queued batches and waits for the worker. For quitting.
   void stopConversions();
 
+  // The Stop command: ends the running file the way quitting does, drops the
+  // queued files and closes with "Stopped – n files processed."; the window
+  // takes new files at once.
+  void stopBatch();
+
+ signals:
+  // Whether files are queued or converting; the Stop command follows it.
+  void busyChanged(bool busy);
+
  private:
   // The controls and their layout.
   void setupUi();
@@ -90,6 +103,7 @@ class ViewController : public QWidget, public DropViewDelegate {
 
   void fileFinished(const QString& line);
   void setProgressValue(double value);
+  void setBusy(bool busy);
 
   // Children of this view, so they live as long as it does.
   DropView* m_dropView = nullptr;
@@ -97,6 +111,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   QCheckBox* m_overwriteCheckbox = nullptr;
   QCheckBox* m_keepTextCheckbox = nullptr;
   QProgressBar* m_progressIndicator = nullptr;
+  QPushButton* m_stopButton = nullptr;
   QLabel* m_statusLabel = nullptr;
   QPlainTextEdit* m_logView = nullptr;
   WorkQueue m_workQueue;

@@ -31,17 +31,31 @@ void WorkQueue::shutDown() {
   m_thread->wait();
 }
 
+void WorkQueue::cancelAll() {
+  std::deque<std::function<void()>> dropped;
+  std::unique_lock lock(m_mutex);
+  dropped.swap(m_items);
+  m_cancelling = true;
+  m_idle.wait(lock, [this] { return !m_running; });
+  m_cancelling = false;
+}
+
 void WorkQueue::run() {
   for (;;) {
     std::function<void()> item;
     {
       std::unique_lock lock(m_mutex);
+      m_running = false;
+      m_idle.notify_all();
       m_wake.wait(lock, [this] { return m_shuttingDown || !m_items.empty(); });
       if (m_shuttingDown) return;
       item = std::move(m_items.front());
       m_items.pop_front();
+      m_running = true;
     }
     item();
+    // Released here, not under the lock: an item may hold what its owner frees.
+    item = nullptr;
   }
 }
 

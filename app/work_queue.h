@@ -30,6 +30,11 @@ class WorkQueue {
   void shutDown();
   bool isShuttingDown() const noexcept { return m_shuttingDown.load(); }
 
+  // Drops the items that have not started and waits for the running one,
+  // which sees isCancelling() meanwhile; the queue takes new items after.
+  void cancelAll();
+  bool isCancelling() const noexcept { return m_cancelling.load() || m_shuttingDown.load(); }
+
   const QThread* thread() const { return m_thread.get(); }
 
  private:
@@ -37,8 +42,11 @@ class WorkQueue {
 
   std::mutex m_mutex;
   std::condition_variable m_wake;
+  std::condition_variable m_idle;
   std::deque<std::function<void()>> m_items;
+  bool m_running = false;
   std::atomic<bool> m_shuttingDown{false};
+  std::atomic<bool> m_cancelling{false};
   std::unique_ptr<QThread> m_thread;
 };
 

@@ -15,4 +15,8 @@ std::string doneStatus(std::int64_t finished) {
   return countText("Done – %ld files processed.", finished);
 }
 
+std::string stoppedStatus(std::int64_t finished) {
+  return countText("Stopped – %ld files processed.", finished);
+}
+
 }  // namespace korvalt

@@ -15,4 +15,7 @@ std::string convertingStatus(const std::string& name);
 // "Done – n files processed.", with a catalog's singular where it has one.
 std::string doneStatus(std::int64_t finished);
 
+// "Stopped – n files processed.", after the user stopped a batch.
+std::string stoppedStatus(std::int64_t finished);
+
 }  // namespace korvalt

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <memory>
 
 #include "app_test_support.h"
@@ -161,6 +162,50 @@ TEST_F(BatchTest, StoppingEndsTheRunningFileAndDropsTheRest) {
   EXPECT_EQ(fake.names(), std::vector<std::string>{"running.wav"});
   QCoreApplication::processEvents();
   EXPECT_EQ(controller->finishedFiles(), 0);  // the stopped file reports nothing
+}
+
+TEST_F(BatchTest, TheStopCommandEndsTheBatchAndTheWindowGoesOn) {
+  QPushButton* stop = controller->stopButton();
+  EXPECT_TRUE(stop->isHidden());
+  EXPECT_EQ(stop->text(), QStringLiteral("S&top"));
+  controller->stopBatch();  // nothing to stop: nothing changes
+  EXPECT_EQ(status(), QStringLiteral("Ready."));
+
+  fake.hold("b 2.wav");
+  controller->processURLs({file("a 1.wav"), file("b 2.wav"), file("c 3.wav")});
+  controller->processURLs({file("d 4.wav")});
+  EXPECT_FALSE(stop->isHidden());
+  ASSERT_TRUE(waitUntil([&] { return fake.started("b 2.wav") && controller->finishedFiles() == 1; }));
+
+  stop->click();
+  EXPECT_EQ(fake.names(), (std::vector<std::string>{"a 1.wav", "b 2.wav"}));
+  EXPECT_EQ(status(), QString::fromUtf8("Stopped \u2013 1 files processed."));
+  EXPECT_EQ(log(), QStringLiteral("a 1.wav => a 1.aif  [fake]\n"));
+  EXPECT_EQ(controller->totalFiles(), 0);
+  EXPECT_EQ(controller->finishedFiles(), 0);
+  EXPECT_DOUBLE_EQ(controller->progressValue(), 0.25);  // 1 of 4 was done
+  EXPECT_TRUE(stop->isHidden());
+  // Nothing of the stopped batch arrives later.
+  QCoreApplication::processEvents();
+  QThread::msleep(20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(status(), QString::fromUtf8("Stopped \u2013 1 files processed."));
+  EXPECT_EQ(fake.names().size(), 2u);
+
+  controller->processURLs({file("e 5.wav")});
+  ASSERT_TRUE(waitUntil([&] { return closed(); }));
+  EXPECT_EQ(status(), QString::fromUtf8("Done \u2013 1 files processed."));
+  EXPECT_EQ(fake.names().back(), "e 5.wav");
+}
+
+TEST_F(BatchTest, AStopThatComesAfterTheLastFileLeavesTheClosingText) {
+  controller->processURLs({file("only.wav")});
+  // The worker is done, its lines not yet shown.
+  ASSERT_TRUE(waitUntil([&] { return fake.calls().size() == 1; }));
+  QThread::msleep(20);
+  controller->stopBatch();
+  EXPECT_EQ(status(), QString::fromUtf8("Done \u2013 1 files processed."));
+  EXPECT_EQ(log(), QStringLiteral("only.wav => only.aif  [fake]\n"));
 }
 
 }  // namespace

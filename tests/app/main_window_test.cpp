@@ -1,17 +1,28 @@
-// The main window: closing it ends the program, whatever else is open.
+// The main window: closing it ends the program, whatever else is open; its
+// first size fits the screen and its size is kept between runs; the Stop
+// command in the File menu and on Esc; a mnemonic for every control.
 
 #include "main_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
+#include <set>
 
 #include "app_test_support.h"
 #include "open_panel.h"
+#include "view_controller.h"
 
 namespace korvalt {
 namespace {
@@ -72,6 +83,89 @@ TEST(MainWindow, ClosingItEndsTheProgramWhateverElseIsOpen) {
     guard.start(20000);
     EXPECT_EQ(QApplication::exec(), 0);
   }
+}
+
+using test::waitUntil;
+
+TEST(MainWindowPlacement, TheFirstWindowFitsTheScreenAndItsSizeIsKept) {
+  test::ScopedSettings settings;
+  QSize chosen;
+  {
+    MainWindow first(nullptr);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    const QRect area = first.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(first.frameGeometry())) << area.width() << "x" << area.height() << " holds "
+                                                      << first.frameGeometry().width() << "x"
+                                                      << first.frameGeometry().height();
+    EXPECT_GE(first.height(), first.minimumSizeHint().height());
+    chosen = first.size() - QSize(20, 10);
+    first.resize(chosen);
+    first.close();
+  }
+  MainWindow again(nullptr);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.size(), chosen);
+}
+
+TEST(MainWindowStop, EscAndTheFileMenuStopWhileFilesAreConverting) {
+  test::ScopedSettings settings;
+  test::TempDir dir;
+  test::FakeConverter fake;
+  for (const char* name : {"a.wav", "b.wav"}) test::writeFile(dir / name, std::string("stand-in"));
+  auto window = std::make_unique<MainWindow>(nullptr, fake.function());
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  QAction* stop = window->stopAction();
+  const QList<QAction*> fileMenu = window->menuBar()->actions().front()->menu()->actions();
+  EXPECT_TRUE(fileMenu.contains(stop));
+  EXPECT_EQ(stop->shortcut(), QKeySequence(Qt::Key_Escape));
+  EXPECT_FALSE(stop->isEnabled());
+
+  ViewController* controller = window->viewController();
+  std::size_t started = 0;
+  for (const char* how : {"Esc", "menu"}) {
+    SCOPED_TRACE(how);
+    fake.hold("a.wav");
+    controller->processURLs({dir / "a.wav", dir / "b.wav"});
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(controller->stopButton()->isHidden());
+    ++started;
+    ASSERT_TRUE(waitUntil([&] { return fake.calls().size() == started; }));
+    if (std::string(how) == "Esc") {
+      QTest::keyClick(window.get(), Qt::Key_Escape);
+    } else {
+      stop->trigger();
+    }
+    EXPECT_EQ(controller->statusLabel()->text(), QString::fromUtf8("Stopped \u2013 0 files processed."));
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(controller->stopButton()->isHidden());
+    fake.releaseAll();
+  }
+  EXPECT_EQ(fake.names(), (std::vector<std::string>{"a.wav", "a.wav"}));
+  window.reset();
+}
+
+TEST(MainWindowKeys, CheckBoxesStopAndMenusEachHaveAMnemonicOfTheirOwn) {
+  test::ScopedSettings settings;
+  MainWindow window(nullptr);
+  ViewController* controller = window.viewController();
+  QStringList texts;
+  for (QAction* menu : window.menuBar()->actions()) texts << menu->text();
+  for (QAbstractButton* button : controller->findChildren<QAbstractButton*>()) texts << button->text();
+  std::set<QChar> keys;
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+    ASSERT_FALSE(mnemonic.isEmpty());
+    const QChar key = text.at(text.indexOf(QLatin1Char('&')) + 1).toLower();
+    EXPECT_TRUE(keys.insert(key).second) << "twice: " << QString(key).toStdString();
+  }
+  EXPECT_GE(texts.size(), 5);  // two menus, two check boxes, Stop
+  EXPECT_TRUE(texts.contains(controller->subfolderCheckbox()->text()));
 }
 
 }  // namespace

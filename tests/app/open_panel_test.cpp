@@ -6,12 +6,14 @@
 
 #include <QAbstractItemView>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 
@@ -119,6 +121,7 @@ class PanelOnFolder {
   QLineEdit* nameEdit() const { return m_nameEdit; }
 
  private:
+  test::ScopedSettings m_settings;  // the panel keeps the folder last used
   test::TempDir m_dir;
   OpenPanel m_panel;
   QFileSystemModel* m_model = nullptr;
@@ -176,6 +179,55 @@ TEST(OpenPanel, ConvertIsOfferedOnlyForWhatIsSelectedNeverForTheShownFolder) {
       EXPECT_TRUE(p.panel().isVisible());
       EXPECT_EQ(std::filesystem::path(p.panel().directory().absolutePath().toStdString()),
                 std::filesystem::weakly_canonical(p.dir() / c.shownAfterReturn));
+    }
+  }
+}
+
+TEST(OpenPanel, StartsInTheFolderLastChosenFromWithNamesWideEnoughToRead) {
+  const std::string name = "Strings Legato C3 take 12.wav";
+  const struct {
+    const char* what;
+    bool removeFolder;
+    const char* expected;  // relative to the test folder
+  } kCases[] = {
+      {"the folder chosen from last time", false, "kit/deeper"},
+      {"that folder removed since: the nearest one above", true, "kit"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::writeFile(dir / "kit" / "deeper" / name, std::string("stand-in"));
+    {
+      OpenPanel first;
+      first.setDirectory(toQString(dir / "kit" / "deeper"));
+      first.show();
+      auto* model = first.findChild<QFileSystemModel*>();
+      auto* list = first.findChild<QListView*>(QStringLiteral("listView"));
+      ASSERT_NE(model, nullptr);
+      ASSERT_NE(list, nullptr);
+      ASSERT_TRUE(waitUntil([&] { return model->index(toQString(dir / "kit" / "deeper" / name)).isValid(); }));
+      QModelIndex index = model->index(toQString(dir / "kit" / "deeper" / name));
+      if (list->model() != model) index = list->model()->index(index.row(), 0, list->rootIndex());
+      list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      first.convertButton()->click();
+      ASSERT_EQ(first.chosenLocations().size(), 1u);
+    }
+    if (c.removeFolder) std::filesystem::remove_all(dir / "kit" / "deeper");
+
+    OpenPanel again;
+    EXPECT_EQ(std::filesystem::path(again.directory().absolutePath().toStdString()), dir / c.expected);
+    EXPECT_EQ(again.viewMode(), QFileDialog::Detail);
+    again.show();
+    auto* tree = again.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible());
+    // The name column takes what the others leave, at least a long name and its icon.
+    EXPECT_GE(tree->header()->sectionSize(0), tree->fontMetrics().horizontalAdvance(QString::fromStdString(name)) + 32);
+    for (int column = 1; column < tree->header()->count(); ++column) {
+      if (!tree->header()->isSectionHidden(column)) {
+        EXPECT_LT(tree->header()->sectionSize(column), tree->header()->sectionSize(0)) << column;
+      }
     }
   }
 }

@@ -70,35 +70,52 @@ TEST(RealConversion, AFolderIsConvertedAndEachFileReported) {
 }
 
 TEST(RealConversion, StoppingInTheMiddleOfAFileLeavesTheFolderAsItWas) {
-  for (const bool existingOutput : {false, true}) {
-    SCOPED_TRACE(existingOutput ? "output already there, overwrite on" : "no output yet");
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    test::writeFile(dir / "kick.wav", loopedWav());
-    if (existingOutput) test::writeFile(dir / "kick.aif", std::string("an older conversion"));
-    test::writeFile(dir / "later.wav", loopedWav());
-    const auto before = folderContents(dir.path());
+  enum class Stop { quitting, stopCommand };
+  for (const Stop stop : {Stop::quitting, Stop::stopCommand}) {
+    for (const bool existingOutput : {false, true}) {
+      SCOPED_TRACE(stop == Stop::quitting ? "quitting" : "the Stop command");
+      SCOPED_TRACE(existingOutput ? "output already there, overwrite on" : "no output yet");
+      test::ScopedSettings settings;
+      test::TempDir dir;
+      test::writeFile(dir / "kick.wav", loopedWav());
+      if (existingOutput) test::writeFile(dir / "kick.aif", std::string("an older conversion"));
+      test::writeFile(dir / "later.wav", loopedWav());
+      const auto before = folderContents(dir.path());
 
-    // Holds the file at its first progress report, where a writer stands
-    // between two pieces, until reporting throws because of the stop.
-    auto convert = [](const std::filesystem::path& source, const OutputChoices& choices,
-                      const ProgressCallback& progress) {
-      return convertAndReport(source, choices, [&](double fraction) {
-        for (;;) {
-          progress(fraction);
-          QThread::msleep(1);
-        }
-      });
-    };
-    auto controller = std::make_unique<ViewController>(nullptr, convert);
-    if (existingOutput) controller->overwriteCheckbox()->click();
-    controller->processURLs({dir / "kick.wav"});
-    controller->processURLs({dir / "later.wav"});
-    ASSERT_TRUE(waitUntil([&] { return controller->progressValue() > 0.0; }));
+      // Holds kick.wav at its first progress report, where a writer stands
+      // between two pieces, until reporting throws because of the stop.
+      auto convert = [](const std::filesystem::path& source, const OutputChoices& choices,
+                        const ProgressCallback& progress) {
+        if (source.filename() != "kick.wav") return convertAndReport(source, choices, progress);
+        return convertAndReport(source, choices, [&](double fraction) {
+          for (;;) {
+            progress(fraction);
+            QThread::msleep(1);
+          }
+        });
+      };
+      auto controller = std::make_unique<ViewController>(nullptr, convert);
+      if (existingOutput) controller->overwriteCheckbox()->click();
+      controller->processURLs({dir / "kick.wav"});
+      controller->processURLs({dir / "later.wav"});
+      ASSERT_TRUE(waitUntil([&] { return controller->progressValue() > 0.0; }));
 
-    controller->stopConversions();
-    EXPECT_EQ(folderContents(dir.path()), before);
-    controller.reset();
+      if (stop == Stop::quitting) {
+        controller->stopConversions();
+        EXPECT_EQ(folderContents(dir.path()), before);
+      } else {
+        controller->stopBatch();
+        EXPECT_EQ(folderContents(dir.path()), before);
+        EXPECT_EQ(controller->statusLabel()->text(), QString::fromUtf8("Stopped \u2013 0 files processed."));
+        EXPECT_EQ(controller->logView()->toPlainText(), QString());
+        // The window goes on: the dropped file can be handed in again.
+        controller->processURLs({dir / "later.wav"});
+        ASSERT_TRUE(waitUntil([&] { return controller->statusLabel()->text().startsWith(QStringLiteral("Done")); }));
+        EXPECT_TRUE(std::filesystem::exists(dir / "later.aif"));
+        EXPECT_EQ(test::readFile(dir / "kick.wav"), before.at("kick.wav"));
+      }
+      controller.reset();
+    }
   }
 }
 

@@ -7,9 +7,11 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <memory>
 
 #include "app_test_support.h"
+#include "single_line_label.h"
 #include "view_controller.h"
 
 namespace korvalt {
@@ -69,7 +71,7 @@ TEST(WindowSettings, KeepNamesAndTextIsStoredOnEveryClick) {
     {
       ViewController first;
       EXPECT_FALSE(first.keepTextCheckbox()->isChecked());
-      EXPECT_EQ(first.keepTextCheckbox()->text(), QStringLiteral("Keep marker names and text"));
+      EXPECT_EQ(first.keepTextCheckbox()->text(), QStringLiteral("&Keep marker names and text"));
       for (int i = 0; i < clicks; ++i) {
         first.keepTextCheckbox()->click();
         const auto stored = test::readFile(settings.file());
@@ -114,9 +116,90 @@ TEST(WindowLog, EveryEntryEndsInALineFeedInTheLogFontAndTheEndStaysInView) {
   QScrollBar* bar = log->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
-  bar->setValue(0);  // the user reads the top
+  bar->setValue(0);  // the user reads the top: the view stays there
   controller.appendLog(QStringLiteral("one more"));
+  EXPECT_EQ(bar->value(), 0);
+  bar->setValue(bar->maximum());  // back at the end: the view follows again
+  controller.appendLog(QStringLiteral("and another"));
   EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(WindowLog, AppendingLeavesTheUsersSelectionAlone) {
+  const struct {
+    const char* name;
+    int anchor;    // from the start of the text; negative: from its end
+    int position;
+  } kCases[] = {
+      {"a word in the middle", 5, 9},
+      {"up to the end", 5, -1},
+      {"from the end backwards", -1, 3},
+      {"the cursor at the end, nothing selected", -1, -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedSettings settings;
+    ViewController controller;
+    controller.show();
+    controller.appendLog(QStringLiteral("kick.wav => kick.aif  []"));
+    controller.appendLog(QStringLiteral("snare.wav => snare.aif  []"));
+    QPlainTextEdit* log = controller.logView();
+    const int end = log->document()->characterCount() - 1;
+    QTextCursor selection(log->document());
+    selection.setPosition(c.anchor < 0 ? end : c.anchor);
+    selection.setPosition(c.position < 0 ? end : c.position, QTextCursor::KeepAnchor);
+    log->setTextCursor(selection);
+    // Plain numbers: a cursor on the document would move with the insertion.
+    const int anchor = selection.anchor();
+    const int position = selection.position();
+    const QString selected = log->textCursor().selectedText();
+
+    controller.appendLog(QStringLiteral("hat.wav => hat.aif  []"));
+    EXPECT_EQ(log->textCursor().anchor(), anchor);
+    EXPECT_EQ(log->textCursor().position(), position);
+    EXPECT_EQ(log->textCursor().selectedText(), selected);
+  }
+}
+
+TEST(WindowLog, LongLinesWrapAtTheViewsWidth) {
+  test::ScopedSettings settings;
+  ViewController controller;
+  controller.resize(400, 400);
+  controller.show();
+  QPlainTextEdit* log = controller.logView();
+  EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+  const QString warning = QString::fromUtf8(
+      "   \u26A0\uFE0E AIFF supports only 2 loops (sustain/release) \u2013 loop 3 and above are kept as markers only.");
+  const QString longName = QString(120, QLatin1Char('x')) + QStringLiteral(".wav => x.aif  []");
+  controller.appendLog(QStringLiteral("pad.wav => pad.aif  []\n") + warning);
+  controller.appendLog(longName);
+  QCoreApplication::processEvents();
+  for (QTextBlock block = log->document()->findBlockByNumber(1); block.isValid(); block = block.next()) {
+    if (block.text().isEmpty()) continue;
+    EXPECT_GT(block.layout()->lineCount(), 1) << block.text().toStdString();
+  }
+  EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(log->toPlainText(), QStringLiteral("pad.wav => pad.aif  []\n") + warning + u'\n' + longName + u'\n');
+}
+
+TEST(WindowStatus, ALongFileNameIsShortenedInTheMiddle) {
+  test::ScopedSettings settings;
+  ViewController controller;
+  controller.resize(360, 400);
+  controller.show();
+  auto* status = qobject_cast<SingleLineLabel*>(controller.statusLabel());
+  ASSERT_NE(status, nullptr);
+  const QString text = QString::fromUtf8("Converting Strings Ensemble Legato Sustain Forte Mic Close C3 take 12.wav \u2026");
+  status->setText(text);
+  QCoreApplication::processEvents();
+  const QString shown = status->shownText();
+  EXPECT_EQ(status->text(), text);
+  EXPECT_NE(shown, text);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Converting Str"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QString::fromUtf8("12.wav \u2026"))) << shown.toStdString();
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
+  // A name that fits is shown whole.
+  status->setText(QStringLiteral("Ready."));
+  EXPECT_EQ(status->shownText(), QStringLiteral("Ready."));
 }
 
 }  // namespace

@@ -75,15 +75,16 @@ TEST_F(GermanWindow, MenusControlsAndLogOfTheMainWindow) {
   const QList<QAction*> menus = window.menuBar()->actions();
   ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus[0]->text(), QStringLiteral("&Datei"));
-  EXPECT_EQ(titles(menus[0]->menu()->actions()), (QStringList{QString::fromUtf8("Ö&ffnen…"), "&Beenden"}));
+  EXPECT_EQ(titles(menus[0]->menu()->actions()), (QStringList{QString::fromUtf8("Ö&ffnen…"), "&Anhalten", "&Beenden"}));
   EXPECT_EQ(menus[1]->text(), QStringLiteral("&Hilfe"));
   EXPECT_EQ(titles(menus[1]->menu()->actions()),
             (QStringList{QString::fromUtf8("Nach &Updates suchen…"), QString::fromUtf8("Ü&ber Korvalt")}));
 
   ViewController* controller = window.viewController();
   EXPECT_EQ(controller->subfolderCheckbox()->text(),
-            QStringLiteral("Konvertierte Dateien in einem Unterordner speichern (AIFF oder WAV)"));
-  EXPECT_EQ(controller->overwriteCheckbox()->text(), QString::fromUtf8("Vorhandene Dateien überschreiben"));
+            QStringLiteral("Konvertierte Dateien in einem &Unterordner speichern (AIFF oder WAV)"));
+  EXPECT_EQ(controller->overwriteCheckbox()->text(), QString::fromUtf8("Vorhandene Dateien über&schreiben"));
+  EXPECT_EQ(controller->stopButton()->text(), QStringLiteral("&Anhalten"));
   EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Bereit."));
 
   // A mono WAV with one backward loop, through the real engine.
