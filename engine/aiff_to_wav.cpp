@@ -10,10 +10,9 @@
 #include "conversion_error.h"
 #include "aiff_to_wav_mapping.h"
 #include "mapped_file.h"
-#include "mapped_read_guard.h"
 #include "output_file.h"
-#include "piece_buffer.h"
 #include "sample_conversion.h"
+#include "sample_pieces.h"
 #include "summary.h"
 #include "texts.h"
 #include "wav_chunk_writer.h"
@@ -60,30 +59,6 @@ Bytes fmtChunk(const WavLayout& layout) {
     data.insert(data.end(), std::begin(kPcmSubFormatTail), std::end(kPcmSubFormatTail));
   }
   return data;
-}
-
-// Converts the frames in pieces through one buffer, reporting progress after
-// each piece and giving back the source pages already converted.
-void writeSampleFrames(std::uint64_t framesUsed, const WavLayout& layout, bool littleEndian, MappedFile& source,
-                       std::uint64_t soundDataOffset, OutputFile& out, const ProgressCallback& progress) {
-  if (framesUsed < 1) return;
-  const ByteView file = source.view();
-  const std::uint64_t framesPerPiece = kPieceBytes / layout.frameSize;
-  PieceBuffer buffer(std::min(framesPerPiece, framesUsed) * layout.frameSize);
-  std::uint64_t written = 0;
-  while (written < framesUsed) {
-    const std::uint64_t n = std::min(framesPerPiece, framesUsed - written);
-    const std::uint64_t bytes = n * layout.frameSize;
-    const std::span<std::uint8_t> piece = buffer.place(out.size(), bytes);
-    const auto in = file.bytes(soundDataOffset + written * layout.frameSize, bytes);
-    guardedMappedRead(source.path(), [&] {
-      convertAiffSamples(in, piece, n * layout.channels, static_cast<int>(layout.bytesPerSample), littleEndian);
-    });
-    out.append(piece);
-    written += n;
-    source.releaseBefore(soundDataOffset + written * layout.frameSize);
-    if (progress) progress(static_cast<double>(written) / static_cast<double>(framesUsed));
-  }
 }
 
 }  // namespace
@@ -149,8 +124,20 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
   appendU32LE(header, static_cast<std::uint32_t>(dataSize));
 
   OutputFile out(output, header);
-  writeSampleFrames(framesUsed, layout, info.littleEndian, mapped, static_cast<std::uint64_t>(info.soundDataOffset),
-                    out, progress);
+  SamplePieces pieces;
+  pieces.frames = framesUsed;
+  pieces.sourceOffset = static_cast<std::uint64_t>(info.soundDataOffset);
+  pieces.sourceFrameBytes = layout.frameSize;
+  pieces.outputFrameBytes = layout.frameSize;
+  pieces.framesPerPiece = kPieceBytes / layout.frameSize;
+  const auto sampleBytes = static_cast<int>(layout.bytesPerSample);
+  const bool littleEndian = info.littleEndian;
+  writeSamplePieces(
+      mapped, pieces,
+      [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece, std::uint64_t n) {
+        convertAiffSamples(in, piece, n * layout.channels, sampleBytes, littleEndian);
+      },
+      out, progress);
   if (dataSize % 2 == 1) {
     const std::uint8_t pad = 0;
     out.append({&pad, 1});

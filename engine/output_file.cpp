@@ -81,16 +81,18 @@ OutputFile::~OutputFile() {
 
 void OutputFile::append(std::span<const std::uint8_t> bytes) {
   writeAll(bytes);
-  startWriteback();
+  startWriteback(size_);
 }
 
-// The disk starts on each few MiB as soon as they are written, instead of
-// all at the end in commit(), so that writing to the disk overlaps with
-// converting. Only a hint: the final fsync still reports every error and is
-// what makes the data durable.
-void OutputFile::startWriteback() {
-  if (size_ - writebackStarted_ < kWritebackBytes) return;
-  const std::uint64_t end = size_ - size_ % kWritebackBytes;
+std::uint64_t OutputFile::reserve(std::uint64_t length) {
+  const std::uint64_t offset = size_;
+  size_ += length;
+  return offset;
+}
+
+void OutputFile::startWriteback(std::uint64_t end) {
+  if (fd_ < 0 || end < writebackStarted_ + kWritebackBytes) return;
+  end -= end % kWritebackBytes;
   // No waiting here: the writes go on while the disk takes the earlier ones.
   ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_), static_cast<off_t>(end - writebackStarted_),
                     SYNC_FILE_RANGE_WRITE);
@@ -98,11 +100,18 @@ void OutputFile::startWriteback() {
 }
 
 void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
+  writeAt(size_, bytes);
+  size_ += bytes.size();
+}
+
+// pwrite rather than write: the room reserve() leaves is skipped over, and
+// writers on several threads need no shared file position.
+void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
   if (fd_ < 0) throwSystemError("cannot write file", output_, EBADF);
   const std::uint8_t* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd_, p, left);
+    const ssize_t written = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
       throwSystemError("cannot write file", output_, errno);
@@ -112,7 +121,7 @@ void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
     if (written == 0) throwSystemError("cannot write file", output_, ENOSPC);
     p += written;
     left -= static_cast<std::size_t>(written);
-    size_ += static_cast<std::uint64_t>(written);
+    offset += static_cast<std::uint64_t>(written);
   }
 }
 

@@ -24,7 +24,20 @@ class OutputFile {
   // Writes all of bytes; the system's error (a full disk, a size limit) on failure.
   void append(std::span<const std::uint8_t> bytes);
 
-  // Bytes written so far, the header included.
+  // Leaves room for length bytes after the file's end, to be filled with
+  // writeAt before the commit; returns the offset of the room.
+  std::uint64_t reserve(std::uint64_t length);
+
+  // Writes all of bytes at offset within reserved room; the system's error on
+  // failure. Several threads may write at once, each its own range.
+  void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
+
+  // Tells that the bytes below end are written: the disk starts on every few
+  // MiB as soon as they are, so that it works while the rest is converted.
+  // Only a hint; the flush in commit() makes the data durable.
+  void startWriteback(std::uint64_t end);
+
+  // Bytes written or reserved so far, the header included.
   std::uint64_t size() const { return size_; }
 
   // Flushes the file to the disk, closes it and renames it over the output
@@ -33,7 +46,6 @@ class OutputFile {
 
  private:
   void writeAll(std::span<const std::uint8_t> bytes);
-  void startWriteback();
   void closeDescriptor();
 
   static constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;

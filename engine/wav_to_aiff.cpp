@@ -9,10 +9,9 @@
 #include "aiff_format.h"
 #include "conversion_error.h"
 #include "mapped_file.h"
-#include "mapped_read_guard.h"
 #include "output_file.h"
-#include "piece_buffer.h"
 #include "sample_conversion.h"
+#include "sample_pieces.h"
 #include "summary.h"
 #include "text_encoding.h"
 #include "texts.h"
@@ -133,23 +132,20 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
 
   OutputFile out(output, header);
 
-  const std::uint64_t framesPerPiece = std::max<std::uint64_t>(1, kPieceBytes / inFrameSize);
-  PieceBuffer buffer(std::min(framesPerPiece, frames) * outBytes * channels);
-  const auto dataOffset = static_cast<std::uint64_t>(info.dataOffset);
-  std::uint64_t written = 0;
-  while (written < frames) {
-    const std::uint64_t n = std::min(framesPerPiece, frames - written);
-    const std::uint64_t samples = n * channels;
-    const std::span<std::uint8_t> piece = buffer.place(out.size(), samples * outBytes);
-    const auto in = file.bytes(dataOffset + written * inFrameSize, n * inFrameSize);
-    guardedMappedRead(source, [&] {
-      convertWavSamples(in, piece, samples, static_cast<int>(inBytes), static_cast<int>(outBytes));
-    });
-    out.append(piece);
-    written += n;
-    mapped.releaseBefore(dataOffset + written * inFrameSize);
-    if (progress) progress(static_cast<double>(written) / static_cast<double>(frames));
-  }
+  SamplePieces pieces;
+  pieces.frames = frames;
+  pieces.sourceOffset = static_cast<std::uint64_t>(info.dataOffset);
+  pieces.sourceFrameBytes = inFrameSize;
+  pieces.outputFrameBytes = outBytes * channels;
+  pieces.framesPerPiece = std::max<std::uint64_t>(1, kPieceBytes / inFrameSize);
+  const auto sampleBytes = static_cast<int>(inBytes);
+  const auto keptBytes = static_cast<int>(outBytes);
+  writeSamplePieces(
+      mapped, pieces,
+      [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece, std::uint64_t n) {
+        convertWavSamples(in, piece, n * channels, sampleBytes, keptBytes);
+      },
+      out, progress);
   if (ssndSize % 2 == 1) {
     const std::uint8_t pad = 0;
     out.append({&pad, 1});

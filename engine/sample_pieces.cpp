@@ -1,0 +1,188 @@
+#include "sample_pieces.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "mapped_read_guard.h"
+#include "piece_buffer.h"
+
+namespace korvalt {
+
+namespace {
+
+// How many pieces past the last one reported the lanes may take: the source
+// pages they map stay few even when the caller's thread is held up.
+constexpr std::uint64_t kPiecesAhead = 4;
+
+enum class Step { converted, nothingLeft, tooFarAhead };
+
+// What the two lanes share, under the mutex but for the fixed fields.
+// Pieces are handed out in order; done marks the written ones, ready counts
+// the written pieces from the start on, reported those whose progress the
+// caller has reported.
+struct Lanes {
+  Lanes(const SamplePieces& shape_, const ConvertFrames& convert_, MappedFile& source_, OutputFile& out_)
+      : shape(shape_), convert(convert_), source(source_), out(out_) {}
+
+  const SamplePieces& shape;
+  const ConvertFrames& convert;
+  MappedFile& source;
+  OutputFile& out;
+  std::uint64_t region = 0;  // file offset of the first frame
+  std::uint64_t count = 0;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t next = 0;
+  std::vector<bool> done;
+  std::uint64_t ready = 0;
+  std::uint64_t reported = 0;
+  bool stopped = false;
+  std::exception_ptr failure;
+
+  bool mayTake() const { return next < reported + kPiecesAhead; }
+
+  // Converts and writes the next piece. The helper waits while the lanes
+  // are too far ahead, and until the caller has reported the first piece, so
+  // that a file failing at once fails on the caller's thread alone.
+  Step runNext(PieceBuffer& buffer, bool helper) {
+    std::uint64_t index = 0;
+    {
+      std::unique_lock lock(mutex);
+      if (helper) {
+        changed.wait(lock, [&] { return stopped || next >= count || (reported > 0 && mayTake()); });
+      }
+      if (stopped || next >= count) return Step::nothingLeft;
+      if (!mayTake()) return Step::tooFarAhead;
+      index = next++;
+    }
+    const std::uint64_t first = index * shape.framesPerPiece;
+    const std::uint64_t frames = std::min(shape.framesPerPiece, shape.frames - first);
+    const std::uint64_t offset = region + first * shape.outputFrameBytes;
+    const std::span<std::uint8_t> piece = buffer.place(offset, frames * shape.outputFrameBytes);
+    const auto in =
+        source.view().bytes(shape.sourceOffset + first * shape.sourceFrameBytes, frames * shape.sourceFrameBytes);
+    try {
+      guardedMappedRead(source.path(), [&] { convert(in, piece, frames); });
+      out.writeAt(offset, piece);
+    } catch (...) {
+      // The other lane stops before it takes another piece.
+      stop(std::current_exception());
+      throw;
+    }
+    {
+      const std::lock_guard lock(mutex);
+      done[index] = true;
+      while (ready < count && done[ready]) ++ready;
+    }
+    changed.notify_all();
+    return Step::converted;
+  }
+
+  void stop(std::exception_ptr error) {
+    {
+      const std::lock_guard lock(mutex);
+      if (error && !failure) failure = error;
+      stopped = true;
+    }
+    changed.notify_all();
+  }
+};
+
+// The helper lane's thread, stopped and joined however the caller leaves.
+class HelperLane {
+ public:
+  explicit HelperLane(Lanes& lanes) : lanes_(lanes) {
+    try {
+      thread_ = std::thread([this] {
+        try {
+          PieceBuffer buffer(lanes_.shape.framesPerPiece * lanes_.shape.outputFrameBytes);
+          while (lanes_.runNext(buffer, true) == Step::converted) {
+          }
+        } catch (...) {
+          // Failures of its pieces are kept already; this is for the buffer.
+          lanes_.stop(std::current_exception());
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller's lane takes every piece.
+    }
+  }
+  ~HelperLane() {
+    lanes_.stop(nullptr);
+    if (thread_.joinable()) thread_.join();
+  }
+  HelperLane(const HelperLane&) = delete;
+  HelperLane& operator=(const HelperLane&) = delete;
+
+ private:
+  Lanes& lanes_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void writeSamplePieces(MappedFile& source, const SamplePieces& shape, const ConvertFrames& convert, OutputFile& out,
+                       const ProgressCallback& progress) {
+  if (shape.frames == 0) return;
+  Lanes lanes(shape, convert, source, out);
+  lanes.count = (shape.frames + shape.framesPerPiece - 1) / shape.framesPerPiece;
+  lanes.done.assign(lanes.count, false);
+  lanes.region = out.reserve(shape.frames * shape.outputFrameBytes);
+  PieceBuffer buffer(std::min(shape.framesPerPiece, shape.frames) * shape.outputFrameBytes);
+
+  std::uint64_t reported = 0;
+  // Waits until a piece not yet reported is written or a lane failed.
+  const auto awaitReady = [&] {
+    std::unique_lock lock(lanes.mutex);
+    lanes.changed.wait(lock, [&] { return lanes.ready > reported || lanes.failure; });
+  };
+  // Writeback, the source pages and progress for the pieces written since
+  // the last call, in order; rethrows the other lane's error.
+  const auto reportReady = [&] {
+    std::uint64_t ready = 0;
+    {
+      const std::lock_guard lock(lanes.mutex);
+      if (lanes.failure) std::rethrow_exception(lanes.failure);
+      ready = lanes.ready;
+    }
+    if (ready == reported) return;
+    const std::uint64_t frames = std::min(shape.frames, ready * shape.framesPerPiece);
+    out.startWriteback(lanes.region + frames * shape.outputFrameBytes);
+    source.releaseBefore(shape.sourceOffset + frames * shape.sourceFrameBytes);
+    while (reported < ready) {
+      const std::uint64_t framesDone = std::min(shape.frames, (reported + 1) * shape.framesPerPiece);
+      try {
+        if (progress) progress(static_cast<double>(framesDone) / static_cast<double>(shape.frames));
+      } catch (...) {
+        lanes.stop(nullptr);
+        throw;
+      }
+      {
+        const std::lock_guard lock(lanes.mutex);
+        lanes.reported = ++reported;
+      }
+      lanes.changed.notify_all();
+    }
+  };
+
+  // Declared after everything it uses, so that it is joined before they go.
+  std::optional<HelperLane> helper;
+  if (lanes.count > 1 && std::thread::hardware_concurrency() != 1) helper.emplace(lanes);
+  for (Step step; (step = lanes.runNext(buffer, false)) != Step::nothingLeft;) {
+    if (step == Step::tooFarAhead) awaitReady();
+    reportReady();
+  }
+  while (reported < lanes.count) {
+    awaitReady();
+    reportReady();
+  }
+}
+
+}  // namespace korvalt

@@ -1,0 +1,46 @@
+#pragma once
+// The one loop that carries a file's sample frames from the mapped source to
+// the output in pieces of about 1 MiB, for both directions.
+//
+// Two lanes take the pieces in turn: the caller's thread and one helper
+// thread each convert a piece into a buffer of their own and write it at its
+// place in the file, so that one lane's conversion runs while the other's
+// bytes go through the system's write path, each on data still in its own
+// core's cache. The first piece, and a file of one piece, run on the
+// caller's thread alone; no lane takes a piece more than a few past the last
+// one reported.
+//
+// What the caller sees stays on its thread and in order: progress after each
+// piece, in piece order, once the piece and all before it are written; the
+// first error of either lane. An exception from progress (a cancel) leaves
+// as soon as the piece under way in the other lane is done.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "conversion_types.h"
+#include "mapped_file.h"
+#include "output_file.h"
+
+namespace korvalt {
+
+struct SamplePieces {
+  std::uint64_t frames = 0;          // frames to carry
+  std::uint64_t sourceOffset = 0;    // of the first frame in the source
+  std::uint64_t sourceFrameBytes = 0;
+  std::uint64_t outputFrameBytes = 0;
+  std::uint64_t framesPerPiece = 0;  // at least 1
+};
+
+// Converts frames whole frames of in into out; runs inside the guard of
+// mapped reads, so it must hold no object with a destructor of its own.
+using ConvertFrames =
+    std::function<void(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t frames)>;
+
+// Writes the converted frames after what out holds, reporting progress as the
+// fraction of frames written, and gives back the source pages behind.
+void writeSamplePieces(MappedFile& source, const SamplePieces& pieces, const ConvertFrames& convert, OutputFile& out,
+                       const ProgressCallback& progress);
+
+}  // namespace korvalt
