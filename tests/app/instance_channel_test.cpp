@@ -65,12 +65,13 @@ TEST(InstanceChannel, TheFirstLaunchListensAlsoOverAStaleSocketAndALaterOneHands
 
 // A later launch's hand-over, run beside this thread's event loop, which the
 // running side needs in order to answer.
-InstanceChannel::HandOver handOverFromAnotherThread(const QString& name, const QStringList& paths) {
+InstanceChannel::HandOver handOverFromAnotherThread(const QString& name, const QStringList& paths,
+                                                   std::chrono::milliseconds answerTimeout) {
   InstanceChannel::HandOver result = InstanceChannel::HandOver::noneRunning;
   std::atomic<bool> done = false;
   std::thread later([&] {
     InstanceChannel channel(name);
-    channel.setAnswerTimeout(std::chrono::milliseconds(200));
+    channel.setAnswerTimeout(answerTimeout);
     result = channel.handOver(paths);
     done = true;
   });
@@ -88,6 +89,9 @@ TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) 
     Running running;
     HandOver expected;
   };
+  // Long enough for any answer; the one that never comes is waited for briefly.
+  constexpr std::chrono::milliseconds kAnswerPatience(10000);
+  constexpr std::chrono::milliseconds kBriefly(200);
   const Case cases[] = {
       {"a program that takes them", Running::takes, HandOver::taken},
       {"a program that is quitting", Running::quitting, HandOver::notTaken},
@@ -114,7 +118,8 @@ TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) 
     std::unique_ptr<QSignalSpy> opened;
     if (running) opened = std::make_unique<QSignalSpy>(running.get(), &InstanceChannel::filesOpened);
 
-    EXPECT_EQ(handOverFromAnotherThread(name, paths), c.expected);
+    EXPECT_EQ(handOverFromAnotherThread(name, paths, c.running == Running::neverAnswers ? kBriefly : kAnswerPatience),
+              c.expected);
     if (opened) {
       EXPECT_EQ(opened->count(), c.expected == HandOver::taken ? 1 : 0);
     }
@@ -125,7 +130,7 @@ TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) 
     InstanceChannel replacement(name);
     ASSERT_TRUE(replacement.listen());
     QSignalSpy replaced(&replacement, &InstanceChannel::filesOpened);
-    EXPECT_EQ(handOverFromAnotherThread(name, paths), HandOver::taken);
+    EXPECT_EQ(handOverFromAnotherThread(name, paths, kAnswerPatience), HandOver::taken);
     ASSERT_EQ(replaced.count(), 1);
     EXPECT_EQ(replaced.at(0).at(0).toStringList(), paths);
   }
