@@ -8,11 +8,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 
 #include "app_delegate.h"
 #include "qt_texts.h"
-#include "user_defaults.h"
 #include "version_info.h"
 #include "view_controller.h"
 
@@ -38,7 +38,7 @@ MainWindow::MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction
 void MainWindow::placeOnScreen() {
   // Where the user left it; restoreGeometry itself brings a window that no
   // longer fits back onto the screen.
-  if (restoreGeometry(userDefaults().value(QLatin1String(kGeometryKey)).toByteArray())) return;
+  if (restoreGeometry(QSettings().value(QLatin1String(kGeometryKey)).toByteArray())) return;
   const QScreen* screen = this->screen();
   if (screen == nullptr) {
     resize(kFirstSize);
@@ -86,7 +86,7 @@ QString MainWindow::aboutText() {
 void MainWindow::showAbout() { QMessageBox::about(this, qtTr("About Korvalt"), aboutText()); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  userDefaults().setValue(QLatin1String(kGeometryKey), saveGeometry());
+  QSettings().setValue(QLatin1String(kGeometryKey), saveGeometry());
   QMainWindow::closeEvent(event);
 }
 

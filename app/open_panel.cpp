@@ -10,12 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTreeView>
 
 #include "audio_files.h"
 #include "local_paths.h"
 #include "qt_texts.h"
-#include "user_defaults.h"
 
 namespace korvalt {
 
@@ -34,7 +34,7 @@ constexpr QSize kPanelSize(800, 500);
 // The folder last chosen from, or the nearest folder above it that is still
 // there; empty when none was stored.
 QString lastUsedFolder() {
-  QString folder = userDefaults().value(QLatin1String(kFolderKey)).toString();
+  QString folder = QSettings().value(QLatin1String(kFolderKey)).toString();
   if (folder.isEmpty()) return {};
   QDir dir(folder);
   while (!dir.exists() && dir.cdUp()) {
@@ -136,7 +136,7 @@ void OpenPanel::accept() {
 
   // Set before accepting: the accepted signal is emitted from inside.
   m_chosen = toPaths(selected);
-  userDefaults().setValue(QLatin1String(kFolderKey), directory().absolutePath());
+  QSettings().setValue(QLatin1String(kFolderKey), directory().absolutePath());
   if (typedPath || !allExist) {
     QFileDialog::accept();  // opens a typed folder, or tells what is missing
   } else {

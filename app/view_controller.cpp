@@ -25,7 +25,6 @@
 #ifdef KORVALT_UPDATE_CHECK
 #include "update_command.h"
 #endif
-#include "user_defaults.h"
 
 namespace korvalt {
 
