@@ -88,7 +88,17 @@ void appendLoop(const AiffLoop& loop, const char* name, const std::unordered_map
     const auto found = names.find(id);
     return found == names.end() ? std::string() : found->second;
   };
-  loops.push_back({type, start, stop - 1, loopLabel(nameOf(loop.beginMarker), nameOf(loop.endMarker))});
+  const std::string beginName = nameOf(loop.beginMarker);
+  const std::string endName = nameOf(loop.endMarker);
+  const std::string label = loopLabel(beginName, endName);
+  // A second conversion names the markers after the label again.
+  const std::string startSuffix(kStartSuffix);
+  const std::string endSuffix(kEndSuffix);
+  if (!label.empty() && (beginName != label + startSuffix || endName != label + endSuffix)) {
+    warnings.push_back(formatText(tr("%@: a WAV loop keeps one name – its markers become \"%@\" and \"%@\" again."),
+                                  {tr(name), label + startSuffix, label + endSuffix}));
+  }
+  loops.push_back({type, start, stop - 1, label});
   usedIds.insert(loop.beginMarker);
   usedIds.insert(loop.endMarker);
 }

@@ -306,7 +306,8 @@ TEST(KeepNamesAndText, AiffToWav) {
                                          {5, 600, "Hit"}}))
            .chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 1, 2, 2, 3, 4))
            .build(),
-       {{600, "Hit"}}, {"Body", "Odd"}, {}, {}},
+       {{600, "Hit"}}, {"Body", "Odd"}, {},
+       {"Release loop: a WAV loop keeps one name – its markers become \"Odd Start\" and \"Odd End\" again."}},
       {"a marker \"X End\" after \"X\" ends a region",
        monoAiff()
            .chunk("MARK", test::markData({{1, 100, "Verse"}, {2, 300, "Verse End"}, {3, 400, "Lone End"}, {4, 500, "Verse"}}))

@@ -4,18 +4,21 @@ namespace korvalt::interop {
 
 namespace fs = std::filesystem;
 
-void convertCopy(const fs::path& original, Converted& result, const fs::path& copyName) {
+void convertCopy(const fs::path& original, Converted& result, const fs::path& copyName,
+                 const std::vector<std::string>& options) {
   result.dir = std::make_unique<test::TempDir>();
   const fs::path copy = result.dir->path() / (copyName.empty() ? original.filename() : copyName);
   fs::copy_file(original, copy);
-  convertInPlace(copy, result);
+  convertInPlace(copy, result, options);
 }
 
-void convertInPlace(const fs::path& path, Converted& result) {
+void convertInPlace(const fs::path& path, Converted& result, const std::vector<std::string>& options) {
   result.source = path;
   const auto before = test::readFile(result.source);
 
-  const RunResult run = runConverter({result.source.string()});
+  std::vector<std::string> arguments = options;
+  arguments.push_back(result.source.string());
+  const RunResult run = runConverter(arguments);
   ASSERT_TRUE(run.exitedWith(0)) << run.describe();
   const auto entries = parseReport(run.out);
   ASSERT_EQ(entries.size(), 1u) << run.out;

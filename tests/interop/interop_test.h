@@ -40,7 +40,7 @@ struct Converted {
 // exists under the reported name, the source's bytes are unchanged and no
 // hidden file is left. Use with ASSERT_NO_FATAL_FAILURE.
 void convertCopy(const std::filesystem::path& original, Converted& result,
-                 const std::filesystem::path& copyName = {});
+                 const std::filesystem::path& copyName = {}, const std::vector<std::string>& options = {});
 
 // The values a sample source was written with, each shifted to the top of
 // 32 bits with the bytes dropped that the conversion drops.
@@ -56,7 +56,7 @@ std::vector<std::int32_t> significantBytes(std::vector<std::int32_t> samples, in
 
 // Converts the file at path where it lies (its folder must be a test's
 // own); returns the output's path. Checks as convertCopy.
-void convertInPlace(const std::filesystem::path& path, Converted& result);
+void convertInPlace(const std::filesystem::path& path, Converted& result, const std::vector<std::string>& options = {});
 
 // The summary the converter gives for a file without instrument data.
 std::string plainSummary(int bits, int channels, std::uint32_t rate);

@@ -64,6 +64,8 @@ struct SndfileMetadata {
   // (800 + the raw mode) and the markers; empty for WAV.
   std::vector<int> aiffPlayModes;
   std::vector<PeerMarker> aiffMarkers;
+  // sf_get_string's title, artist, copyright and comment; empty when absent.
+  std::string title, artist, copyright, comment;
 };
 
 SndfileMetadata readMetadataWithSndfile(const std::filesystem::path& file);

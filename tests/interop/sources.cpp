@@ -142,6 +142,14 @@ MetadataSource metadata(std::string name, Writer writer, bool wav, int bits, int
   return m;
 }
 
+TextSource textSource(std::string name, Writer writer, bool wav) {
+  TextSource t;
+  t.name = std::move(name);
+  t.writer = writer;
+  t.wav = wav;
+  return t;
+}
+
 constexpr LoopMode F = LoopMode::forward;
 constexpr LoopMode A = LoopMode::alternating;
 
@@ -254,6 +262,80 @@ const std::vector<MetadataSource>& metadataSources() {
                     "Sample rate of 22050.5 Hz rounded to 22051 Hz (WAV only supports whole numbers)."};
       m.expectedRate = 22051;
       s.push_back(m);
+    }
+    return s;
+  }();
+  return sources;
+}
+
+const std::vector<TextSource>& textSources() {
+  static const std::vector<TextSource> sources = [] {
+    std::vector<TextSource> s;
+    const TextFields four{"Pad C3", "Someone", "(C) 2026 Someone", "Recorded dry"};
+    {
+      // libsndfile writes cue points without labels, and LIST/INFO.
+      TextSource t = textSource("sndfile_texts.wav", Writer::sndfile, true);
+      t.texts = t.convertedTexts = four;
+      // Unnamed cue points become markers "Cue n", and those names come back.
+      t.convertedNames = {{10, "Cue 1"}, {500, "Cue 2"}};
+      t.roundTripNames = t.convertedNames;
+      s.push_back(t);
+    }
+    {
+      TextSource t = textSource("sndfile_markers.aif", Writer::sndfile, false);
+      t.names = {{10, "Kick"}, {500, "Snare"}};
+      t.convertedNames = t.names;
+      t.texts = t.convertedTexts = four;
+      s.push_back(t);
+    }
+    {
+      TextSource t = textSource("ffmpeg_texts.wav", Writer::ffmpeg, true);
+      t.texts = t.convertedTexts = four;
+      t.warnings = {"Not carried: INFO ISFT."};  // FFmpeg names itself there
+      s.push_back(t);
+    }
+    {
+      // FFmpeg writes no AUTH chunk.
+      TextSource t = textSource("ffmpeg_texts.aif", Writer::ffmpeg, false);
+      t.texts = t.convertedTexts = {four.title, "", four.copyright, four.comment};
+      s.push_back(t);
+    }
+    {
+      // SoX writes its comment into COMT, which libsndfile does not read.
+      TextSource t = textSource("sox_comment.aif", Writer::sox, false);
+      t.convertedTexts = {"", "", "", "Recorded dry"};
+      t.roundTripTexts = t.convertedTexts;
+      s.push_back(t);
+    }
+    {
+      // Labels in both character sets, a region, a labelled loop, a cue at
+      // the loop's start, INFO beside what AIFF has no place for.
+      TextSource t = textSource("builder_labels.wav", Writer::builder, true);
+      t.names = {{100, "Body"}, {10, "Gr\xFC\xDF" "e"}, {400, "Verse"}, {800, "Caf\xC3\xA9 \xE2\x82\xAC"}};
+      t.texts = {four.title, four.artist, four.copyright, "Caf\xE9"};
+      t.convertedNames = {{100, "Body Start"}, {200, "Body End"}, {10, "Gr\x9F\xA7" "e"}, {400, "Verse"},
+                          {550, "Verse End"}, {800, "Caf\x8E \xDB"}};
+      t.convertedTexts = {four.title, four.artist, four.copyright, "Caf\x8E"};
+      t.warnings = {"Not carried: bext, INFO ISFT."};
+      // The cue at the loop's start is the loop; texts come back as UTF-8.
+      t.roundTripNames = {{10, "Gr\xC3\xBC\xC3\x9F" "e"}, {400, "Verse"}, {800, "Caf\xC3\xA9 \xE2\x82\xAC"}};
+      t.roundTripTexts = TextFields{four.title, four.artist, four.copyright, "Caf\xC3\xA9"};
+      s.push_back(t);
+    }
+    {
+      // Named loop markers, a region as two markers, a comment, and what
+      // WAV has no place for; Cyrillic cannot be written back into AIFF.
+      TextSource t = textSource("builder_names.aif", Writer::builder, false);
+      t.names = {{100, "Body Start"}, {200, "Body End"}, {10, "Hit"}, {400, "Verse"}, {550, "Verse End"},
+                 {900, "Caf\x8E"}};
+      t.texts = {"Name", "Author", "Copy", "Note"};
+      // The loop's names ride on its cue id, the region's end on its ltxt:
+      // libsndfile sees neither in WAV.
+      t.convertedNames = {{10, "Hit"}, {400, "Verse"}, {900, "Caf\xC3\xA9"}};
+      t.convertedTexts = {"Name", "Author", "Copy", "Note\ntake 3"};
+      t.warnings = {"Not carried: APPL."};
+      t.roundTripTexts = t.convertedTexts;
+      s.push_back(t);
     }
     return s;
   }();
@@ -568,6 +650,82 @@ bool writeRefusedSource(const fs::path& folder, const RefusedSource& r) {
                 "sox writing " + r.name);
 }
 
+bool writeTextSource(const fs::path& folder, const TextSource& t) {
+  const fs::path path = folder / t.name;
+  if (t.writer == Writer::ffmpeg) {
+    return report(runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=44100:duration=0.1", "-c:a", t.wav ? "pcm_s16le" : "pcm_s16be",
+                              "-metadata", "title=" + t.texts.title, "-metadata", "artist=" + t.texts.artist, "-metadata",
+                              "copyright=" + t.texts.copyright, "-metadata", "comment=" + t.texts.comment, "-f",
+                              t.wav ? "wav" : "aiff", path.string()}),
+                  "ffmpeg writing " + t.name);
+  }
+  if (t.writer == Writer::sox) {
+    return report(runProgram({"sox", "-V1", "-n", "-r", "44100", "-b", "16", "-c", "1", "--comment",
+                              t.convertedTexts.comment, path.string(), "synth", "0.1", "sine", "440"}),
+                  "sox writing " + t.name);
+  }
+  if (t.writer == Writer::sndfile) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = (t.wav ? SF_FORMAT_WAV : SF_FORMAT_AIFF) | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return false;
+    SF_CUES cues{};
+    const std::vector<NamedPosition> points = t.wav ? std::vector<NamedPosition>{{10, "Kick"}, {500, "Snare"}} : t.names;
+    cues.cue_count = static_cast<std::uint32_t>(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      cues.cue_points[i].indx = static_cast<std::int32_t>(i + 1);
+      cues.cue_points[i].fcc_chunk = 0x61746164;  // "data"
+      cues.cue_points[i].sample_offset = points[i].position;
+      std::snprintf(cues.cue_points[i].name, sizeof cues.cue_points[i].name, "%s", points[i].name.c_str());
+    }
+    bool ok = sf_command(file, SFC_SET_CUE, &cues, sizeof cues) == SF_TRUE;
+    ok = sf_set_string(file, SF_STR_TITLE, t.texts.title.c_str()) == 0 && ok;
+    ok = sf_set_string(file, SF_STR_ARTIST, t.texts.artist.c_str()) == 0 && ok;
+    ok = sf_set_string(file, SF_STR_COPYRIGHT, t.texts.copyright.c_str()) == 0 && ok;
+    ok = sf_set_string(file, SF_STR_COMMENT, t.texts.comment.c_str()) == 0 && ok;
+    const std::vector<short> silence(t.frames, 0);
+    ok = sf_writef_short(file, silence.data(), t.frames) == static_cast<sf_count_t>(t.frames) && ok;
+    return sf_close(file) == 0 && ok;
+  }
+
+  const Bytes samples(2 * t.frames, 0);
+  if (t.wav) {
+    const Bytes windows1252{2, 0, 0, 0, 'G', 'r', 0xFC, 0xDF, 'e', 0};
+    ChunkFile file = ChunkFile::wav();
+    file.chunk("fmt ", test::fmtPcm(1, 44100, 16)).chunk("data", samples);
+    file.chunk("smpl", test::smplData(60, 0, {{5, 0, 100, 199, 0, 0}}));
+    file.chunk("cue ", test::cueData({{5, 100}, {2, 10}, {3, 400}, {4, 800}}));
+    file.chunk("LIST", test::listData("adtl", {{"labl", test::cueTextData(5, "Body")},
+                                               {"labl", windows1252},
+                                               {"labl", test::cueTextData(3, "Verse")},
+                                               {"labl", test::cueTextData(4, "Caf\xC3\xA9 \xE2\x82\xAC")},
+                                               {"ltxt", test::ltxtData(3, 150)}}));
+    file.chunk("LIST", test::listData("INFO", {{"INAM", test::zeroText(t.texts.title)},
+                                               {"IART", test::zeroText(t.texts.artist)},
+                                               {"ICOP", test::zeroText(t.texts.copyright)},
+                                               {"ICMT", Bytes{'C', 'a', 'f', 0xE9, 0}},
+                                               {"ISFT", test::zeroText("Builder")}}));
+    file.chunk("bext", Bytes(32, 0));
+    return writeBytes(path, file.build());
+  }
+  std::vector<test::TestMarker> markers;
+  std::int16_t id = 0;
+  for (const NamedPosition& n : t.names) markers.push_back({++id, n.position, n.name});
+  ChunkFile file = ChunkFile::aiff();
+  file.chunk("COMM", test::commData(1, t.frames, 16, test::extended80(44100)));
+  file.chunk("MARK", test::markData(markers));
+  file.chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 1, 2));
+  file.chunk("NAME", test::textData(t.texts.title)).chunk("AUTH", test::textData(t.texts.artist));
+  file.chunk("(c) ", test::textData(t.texts.copyright)).chunk("ANNO", test::textData(t.texts.comment));
+  file.chunk("COMT", test::comtData({{0, "take 3"}}));
+  file.chunk("APPL", Bytes(8, 0));
+  file.chunk("SSND", test::ssndData(samples));
+  return writeBytes(path, file.build());
+}
+
 std::string missingWriter(Writer writer) {
   if (writer == Writer::sox && !findProgram("sox")) return "sox is not installed";
   if (writer == Writer::ffmpeg && !findProgram("ffmpeg")) return "ffmpeg is not installed";
@@ -592,6 +750,13 @@ bool writeSources(const fs::path& folder) {
     ok = writeSampleSource(folder, s) && ok;
   }
   for (const auto& m : metadataSources()) ok = writeMetadataSource(folder, m) && ok;
+  for (const auto& t : textSources()) {
+    if (auto why = missingWriter(t.writer); !why.empty()) {
+      note(t.name, why);
+      continue;
+    }
+    ok = writeTextSource(folder, t) && ok;
+  }
   for (const auto& r : refusedSources()) {
     if (auto why = missingWriter(r.writer); !why.empty()) {
       note(r.name, why);

@@ -119,6 +119,46 @@ struct MetadataSource {
 const std::vector<MetadataSource>& metadataSources();
 inline void PrintTo(const MetadataSource& s, std::ostream* os) { *os << s.name; }
 
+// A position and the name standing there: a cue point's label, a marker's name.
+struct NamedPosition {
+  std::uint32_t position = 0;
+  std::string name;
+  bool operator==(const NamedPosition&) const = default;
+};
+inline void PrintTo(const NamedPosition& n, std::ostream* os) { *os << n.position << " '" << n.name << "'"; }
+
+// Title, artist, copyright and comment as libsndfile reads them.
+struct TextFields {
+  std::string title, artist, copyright, comment;
+  bool operator==(const TextFields&) const = default;
+};
+inline void PrintTo(const TextFields& t, std::ostream* os) {
+  *os << "{'" << t.title << "', '" << t.artist << "', '" << t.copyright << "', '" << t.comment << "'}";
+}
+
+// Files with names and text, as the peers and the builder write them, and
+// what libsndfile reads from them and from their conversions with the names
+// and texts kept. Names and texts are the bytes in the file: UTF-8 in WAV,
+// Mac OS Roman in AIFF; libsndfile lists an AIFF file's markers (from its
+// parse log when the file has INST) and a WAV file's labelled cue points.
+struct TextSource {
+  std::string name;
+  Writer writer = Writer::builder;
+  bool wav = true;
+  std::uint32_t frames = 1000;
+  std::vector<NamedPosition> names;  // in the source
+  TextFields texts;
+  std::vector<NamedPosition> convertedNames;  // in the output of korvalt-convert --keep-text
+  TextFields convertedTexts;
+  std::vector<std::string> warnings;
+  // After converting the output back: the source's names and texts, unless
+  // given here.
+  std::optional<std::vector<NamedPosition>> roundTripNames;
+  std::optional<TextFields> roundTripTexts;
+};
+const std::vector<TextSource>& textSources();
+inline void PrintTo(const TextSource& s, std::ostream* os) { *os << s.name; }
+
 // Files that peers write and the converter refuses, with the message it gives.
 struct RefusedSource {
   std::string name;
