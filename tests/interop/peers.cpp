@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "sndfile_reader.h"
 
 namespace korvalt::interop {
 
@@ -256,14 +257,10 @@ SndfileMetadata readMetadataWithSndfile(const std::filesystem::path& file) {
     }
   }
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF) parseAiffLog(meta);
-  const auto text = [&](int type) {
-    const char* value = sf_get_string(sf, type);
-    return value == nullptr ? std::string() : std::string(value);
-  };
-  meta.title = text(SF_STR_TITLE);
-  meta.artist = text(SF_STR_ARTIST);
-  meta.copyright = text(SF_STR_COPYRIGHT);
-  meta.comment = text(SF_STR_COMMENT);
+  meta.title = test::sndfileString(sf, SF_STR_TITLE);
+  meta.artist = test::sndfileString(sf, SF_STR_ARTIST);
+  meta.copyright = test::sndfileString(sf, SF_STR_COPYRIGHT);
+  meta.comment = test::sndfileString(sf, SF_STR_COMMENT);
   sf_close(sf);
   return meta;
 }

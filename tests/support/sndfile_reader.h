@@ -25,6 +25,12 @@ struct SndfileContents {
   std::string title, artist, copyright, comment;
 };
 
+// sf_get_string's text of this type; empty when absent.
+inline std::string sndfileString(SNDFILE* file, int type) {
+  const char* value = sf_get_string(file, type);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
 inline SndfileContents readWithSndfile(const std::filesystem::path& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -47,14 +53,10 @@ inline SndfileContents readWithSndfile(const std::filesystem::path& path) {
       for (std::uint32_t i = 0; i < cues.cue_count && i < 100; ++i) contents.cues.push_back(cues.cue_points[i]);
     }
   }
-  const auto text = [&](int type) {
-    const char* value = sf_get_string(file, type);
-    return value == nullptr ? std::string() : std::string(value);
-  };
-  contents.title = text(SF_STR_TITLE);
-  contents.artist = text(SF_STR_ARTIST);
-  contents.copyright = text(SF_STR_COPYRIGHT);
-  contents.comment = text(SF_STR_COMMENT);
+  contents.title = sndfileString(file, SF_STR_TITLE);
+  contents.artist = sndfileString(file, SF_STR_ARTIST);
+  contents.copyright = sndfileString(file, SF_STR_COPYRIGHT);
+  contents.comment = sndfileString(file, SF_STR_COMMENT);
   sf_close(file);
   return contents;
 }
