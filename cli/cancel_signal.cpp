@@ -1,14 +1,17 @@
 #include "cancel_signal.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace korvalt::cli {
 
 namespace {
 
-volatile std::sig_atomic_t cancelFlag = 0;
+// Lock-free, so the handler may set it and any thread may read it.
+std::atomic<bool> cancelFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onCancelSignal(int) { cancelFlag = 1; }
+extern "C" void onCancelSignal(int) { cancelFlag.store(true); }
 
 }  // namespace
 
@@ -25,6 +28,6 @@ void installCancelHandlers() {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-bool cancelRequested() { return cancelFlag != 0; }
+bool cancelRequested() { return cancelFlag.load(); }
 
 }  // namespace korvalt::cli

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio_files.h"
+#include "batch_runner.h"
 #include "cancel_signal.h"
 #include "conversion_error.h"
 #include "options.h"
@@ -98,39 +99,34 @@ int convertAll(const cli::Options& options) {
     return badPath ? kSomeFailed : kUsageOrNothing;
   }
 
+  std::vector<BatchFile> batch;
+  batch.reserve(files.size());
+  for (const auto& file : files) {
+    OutputChoices choices = options.output;
+    if (!outputDir.empty()) choices.outputFolder = outputFolderInTree(file, outputDir);
+    batch.push_back({file.source, std::move(choices)});
+  }
+
   cli::ProgressBar bar(stderr, !options.quiet);
-  const auto total = static_cast<double>(files.size());
   std::int64_t finished = 0;
   bool anyFailed = badPath;
-  for (const auto& [file, root] : files) {
-    if (cli::cancelRequested()) {
-      bar.clear();
-      return kInterrupted;
-    }
-    const std::string name = file.filename().string();
-    const auto done = static_cast<double>(finished);
-    bar.show(name, done / total);
-    FileReport report;
-    try {
-      OutputChoices choices = options.output;
-      if (!outputDir.empty()) choices.outputFolder = outputFolderInTree({file, root}, outputDir);
-      report = convertAndReportFile(file, choices, [&](double fraction) {
-        if (cli::cancelRequested()) throw ConversionCancelled{};
-        bar.show(name, (done + fraction) / total);
-      });
-    } catch (const ConversionCancelled&) {
-      bar.clear();
-      return kInterrupted;
-    }
+  BatchCallbacks callbacks;
+  callbacks.report = [&](std::size_t, const FileReport& report) {
     ++finished;
     bar.clear();
     anyFailed = anyFailed || (!report.converted && !report.skipped);
-    if (!printLine(report.line)) {
-      printError(formatText(tr("cannot write the report: %@"), {std::strerror(errno)}));
-      return kSomeFailed;
-    }
-  }
+    if (printLine(report.line)) return true;
+    printError(formatText(tr("cannot write the report: %@"), {std::strerror(errno)}));
+    return false;
+  };
+  callbacks.progress = [&](const BatchProgress& progress) {
+    bar.show(progress.name, progress.doneBytes, progress.totalBytes);
+  };
+  callbacks.cancelRequested = cli::cancelRequested;
+  const BatchEnd end = runBatch(batch, options.jobs > 0 ? options.jobs : defaultJobCount(), callbacks);
   bar.clear();
+  if (end == BatchEnd::cancelled) return kInterrupted;
+  if (end == BatchEnd::stopped) return kSomeFailed;
   if (!options.quiet) std::fprintf(stderr, "%s\n", doneStatus(finished).c_str());
   return anyFailed ? kSomeFailed : kAllConverted;
 }

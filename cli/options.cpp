@@ -27,6 +27,7 @@ const option kLongOptions[] = {
     {"skip-existing", no_argument, nullptr, kSkipExisting},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"keep-text", no_argument, nullptr, kKeepText},
+    {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -35,7 +36,7 @@ const option kLongOptions[] = {
 
 // "-" first: paths come back in place as option 1, so options and paths may
 // mix without being reordered; ":" next: a missing value is told apart.
-constexpr const char* kShortOptions = "-:hq";
+constexpr const char* kShortOptions = "-:hj:q";
 
 // An option's name in quotes, one of the possibilities of an ambiguous one.
 std::string quoted(const std::string& text) { return formatText(tr("'%@'"), {text}); }
@@ -69,6 +70,17 @@ std::string optionError(int result, const std::string& argument, int faultyOptio
   const std::string letter(1, static_cast<char>(faultyOption));
   if (result == ':') return formatText(tr("option requires an argument -- '%@'"), {letter});
   return formatText(tr("invalid option -- '%@'"), {letter});
+}
+
+// A whole number from 1 to kMostJobs in decimal digits, else 0.
+int jobCount(const std::string& text) {
+  if (text.empty() || text.size() > 3) return 0;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= kMostJobs ? value : 0;
 }
 
 Options usageError(Options options, std::string error) {
@@ -117,6 +129,13 @@ Options parseArguments(const std::vector<std::string>& arguments) {
       case kKeepText:
         options.output.keepNamesAndText = true;
         break;
+      case 'j':
+        options.jobs = jobCount(optarg);
+        if (options.jobs == 0) {
+          return usageError(std::move(options), formatText(tr("invalid number of jobs '%@': a whole number from 1 to %@ is needed"),
+                                                           {optarg, std::to_string(kMostJobs)}));
+        }
+        break;
       case 'q':
         options.quiet = true;
         break;
@@ -164,6 +183,8 @@ std::string usageText() {
   text += tr("write the outputs below DIR, keeping the folders below each folder given");
   text += "\n";
   text += tr("  --keep-text   keep marker names, cue labels and title, artist, copyright and comment");
+  text += "\n";
+  text += tr("  -j, --jobs=N  convert up to N files at once (default: the number of cores, at most 8)");
   text += "\n";
   text += tr("  -q, --quiet   show no progress bar and no closing line");
   text += "\n";

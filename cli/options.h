@@ -15,9 +15,13 @@ struct Options {
   OutputChoices output;                      // --subfolder, --overwrite, --skip-existing, --keep-text
   std::filesystem::path outputDir;           // --output-dir: outputs below it instead of beside their sources
   bool quiet = false;                        // no progress bar, no closing line
+  int jobs = 0;                              // files converted at once; 0 for the default
   std::vector<std::filesystem::path> paths;  // as given, in order
   std::string error;                         // why the command line is wrong
 };
+
+// The most files --jobs lets run at once.
+inline constexpr int kMostJobs = 64;
 
 // Reads the arguments after the program's name with getopt_long: long
 // options may be abbreviated while unique and take values as "--opt=value" or

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "report_line.h"
+#include "texts.h"
 
 namespace korvalt::cli {
 
@@ -34,9 +36,11 @@ std::size_t terminalWidth(std::FILE* stream) {
   return kFallbackWidth;
 }
 
-}  // namespace
+std::size_t columnsOf(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+}
 
-std::string progressLine(const std::string& name, double fraction, std::size_t width) {
+std::string barAndPercent(double fraction) {
   if (!(fraction >= 0.0)) fraction = 0.0;
   fraction = std::min(fraction, 1.0);
   const auto filled = static_cast<std::size_t>(std::floor(fraction * static_cast<double>(kBarCells)));
@@ -44,17 +48,89 @@ std::string progressLine(const std::string& name, double fraction, std::size_t w
   std::string line = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "] ";
   const std::string number = std::to_string(percent);
   line += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%  ";
-  line += printableText(name);
+  return line;
+}
+
+// One decimal below 100 units, none above.
+std::string scaled(double value, const char* unit) {
+  char text[32];
+  std::snprintf(text, sizeof text, value < 100.0 ? "%.1f %s" : "%.0f %s", value, unit);
+  return text;
+}
+
+}  // namespace
+
+std::string progressLine(const std::string& name, double fraction, std::size_t width) {
+  return progressLine(name, fraction, width, {});
+}
+
+std::string progressLine(const std::string& name, double fraction, std::size_t width, const std::string& tail) {
   // The last column stays free so the terminal does not wrap.
-  return firstColumns(line, width > 1 ? width - 1 : 0);
+  const std::size_t columns = width > 1 ? width - 1 : 0;
+  const std::string head = barAndPercent(fraction);
+  const std::string shownTail = tail.empty() ? std::string() : "  " + printableText(tail);
+  std::string line = head + printableText(name);
+  // The tail stays while at least one column of the name fits beside it.
+  const std::size_t fixed = columnsOf(head) + columnsOf(shownTail);
+  if (!shownTail.empty() && !name.empty() && fixed < columns) {
+    return firstColumns(line, columns - columnsOf(shownTail)) + shownTail;
+  }
+  return firstColumns(line, columns);
+}
+
+std::string rateText(double bytesPerSecond) {
+  if (!(bytesPerSecond >= 0.0)) bytesPerSecond = 0.0;
+  if (bytesPerSecond < 1024.0) return std::to_string(static_cast<int>(bytesPerSecond)) + " B/s";
+  const char* const units[] = {"KiB/s", "MiB/s", "GiB/s", "TiB/s"};
+  double value = bytesPerSecond / 1024.0;
+  std::size_t unit = 0;
+  while (value >= 1024.0 && unit + 1 < std::size(units)) {
+    value /= 1024.0;
+    ++unit;
+  }
+  return scaled(value, units[unit]);
+}
+
+std::string timeLeftText(double seconds) {
+  if (!(seconds >= 0.0)) seconds = 0.0;
+  const auto whole = static_cast<std::uint64_t>(std::ceil(std::min(seconds, 359999.0)));
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(whole / 3600),
+                  static_cast<unsigned long long>(whole / 60 % 60), static_cast<unsigned long long>(whole % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(whole / 60),
+                  static_cast<unsigned long long>(whole % 60));
+  }
+  return formatText(tr("%@ left"), {text});
+}
+
+std::string rateAndTimeLeft(std::uint64_t done, std::uint64_t total, double elapsed) {
+  // Below half a second the rate says more about start-up than the disk.
+  if (elapsed < 0.5 || done == 0) return {};
+  const double rate = static_cast<double>(done) / elapsed;
+  const double left = total > done ? static_cast<double>(total - done) / rate : 0.0;
+  return rateText(rate) + ", " + timeLeftText(left);
 }
 
 ProgressBar::ProgressBar(std::FILE* stream, bool wanted)
-    : stream_(stream), enabled_(wanted && ::isatty(::fileno(stream)) == 1) {}
+    : stream_(stream),
+      enabled_(wanted && ::isatty(::fileno(stream)) == 1),
+      start_(std::chrono::steady_clock::now()) {}
 
-void ProgressBar::show(const std::string& name, double fraction) {
+void ProgressBar::show(const std::string& name, std::uint64_t done, std::uint64_t total) {
   if (!enabled_) return;
-  const std::string line = progressLine(name, fraction, terminalWidth(stream_));
+  const double fraction = total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
+  const auto now = std::chrono::steady_clock::now();
+  const std::size_t width = terminalWidth(stream_);
+  const std::string head = progressLine(name, fraction, width);
+  // The rate changes with every piece: redrawn a few times a second, at once
+  // when the bar, the percentage or the name change.
+  if (head == shownHead_ && now - drawn_ < std::chrono::milliseconds(200)) return;
+  const std::string tail = rateAndTimeLeft(done, total, std::chrono::duration<double>(now - start_).count());
+  const std::string line = progressLine(name, fraction, width, tail);
+  shownHead_ = head;
+  drawn_ = now;
   if (line == shown_) return;
   shown_ = line;
   std::fputs(("\r\x1b[K" + line).c_str(), stream_);
@@ -64,6 +140,7 @@ void ProgressBar::show(const std::string& name, double fraction) {
 void ProgressBar::clear() {
   if (!enabled_ || shown_.empty()) return;
   shown_.clear();
+  shownHead_.clear();
   std::fputs("\r\x1b[K", stream_);
   std::fflush(stream_);
 }

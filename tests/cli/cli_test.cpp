@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -403,6 +404,95 @@ TEST_F(KorvaltConvert, SkipExistingReportsAndDoesNotFail) {
   expectSameAudio(dir / "a.wav", dir / "out/a.aif");
 }
 
+// Reports, closing line and every output byte are those of one job at a time.
+TEST_F(KorvaltConvert, JobsChangeNeitherOutputsNorLines) {
+  const auto makeTree = [&](const fs::path& root) {
+    for (int i = 0; i < 8; ++i) {
+      test::writeFile(root / "lib" / ("d" + std::to_string(i % 3)) / ("take " + std::to_string(i) + ".wav"), loopedWav(500U + 300U * static_cast<std::uint32_t>(i)));
+    }
+    test::writeFile(root / "lib/d0/loop.aif", aiff);
+    test::writeFile(root / "lib/d0/take 1.aif", std::string("taken"));
+    test::writeFile(root / "lib/d1/broken.wav", std::string("RIFF"));
+    test::writeFile(root / "named/take 1.wav", loopedWav(200));
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--subfolder"}, {"--output-dir", "out", "--subfolder"}, {"--skip-existing"}}) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    std::optional<Outcome> oneJob;
+    std::vector<std::string> oneJobFiles;
+    std::map<std::string, Bytes> oneJobBytes;
+    for (const char* jobs : {"1", "4"}) {
+      TempDir tree;
+      makeTree(tree.path());
+      auto arguments = options;
+      for (const char* argument : {"--jobs", jobs, "lib", "named/take 1.wav", "lib/d0"}) arguments.emplace_back(argument);
+      const Outcome run = convert(arguments, tree.path());
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      std::map<std::string, Bytes> bytes;
+      for (const auto& file : filesBelow(tree.path())) bytes[file] = test::readFile(tree / file);
+      if (!oneJob) {
+        oneJob = run;
+        oneJobFiles = filesBelow(tree.path());
+        oneJobBytes = bytes;
+        EXPECT_EQ(lines(run.out).size(), 17U) << run.out;
+        continue;
+      }
+      EXPECT_EQ(run.out, oneJob->out);
+      EXPECT_EQ(run.err, oneJob->err);
+      EXPECT_EQ(filesBelow(tree.path()), oneJobFiles);
+      EXPECT_TRUE(bytes == oneJobBytes) << "an output differs";
+    }
+  }
+}
+
+// Several files in flight when the signal comes: each is cancelled and
+// leaves nothing; what finished before has its line. Retried with more data
+// when every file finished before the signal reached it.
+TEST_F(KorvaltConvert, InterruptingParallelJobsLeavesNoHiddenFile) {
+  for (std::uint32_t frames = 4U << 20; frames <= 32U << 20; frames *= 2) {
+    TempDir tree;
+    const Bytes big = ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", Bytes(frames * 4U, 5)).build();
+    for (const char* folder : {"a", "b", "c", "d", "e", "f"}) test::writeFile(tree / folder / "big.wav", big);
+    Capture capture;
+    const pid_t child = start({"--jobs", "4", "--subfolder", tree.path().string()}, capture);
+    // Interrupt once four outputs are being written.
+    const auto writing = [&] {
+      int count = 0;
+      for (const char* folder : {"a", "b", "c", "d", "e", "f"}) count += fs::exists(tree / folder / "AIFF") ? 1 : 0;
+      return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (writing() < 4 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(child, SIGINT);
+    const Outcome run = finish(child, capture);
+    if (run.exitCode == 0) continue;  // finished before the signal
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    // Every output present is complete and has its line; no other file is left.
+    std::vector<std::string> expected;
+    std::vector<std::string> reported;
+    for (const auto& line : lines(run.out)) {
+      EXPECT_EQ(line.rfind("big.wav => big.aif  [", 0), 0U) << line;
+    }
+    for (const auto& file : filesBelow(tree.path())) {
+      if (file.find("/AIFF/") == std::string::npos) continue;
+      expected.push_back(file);
+      const Seen seen = readWithSndfile(tree / file);
+      EXPECT_EQ(seen.frames, frames) << file;
+      EXPECT_TRUE(std::all_of(seen.samples.begin(), seen.samples.end(), [](int s) { return s == 0x05050000; })) << file;
+    }
+    EXPECT_EQ(lines(run.out).size(), expected.size()) << run.out;
+    EXPECT_LT(expected.size(), 6U);
+    for (const auto& file : filesBelow(tree.path())) {
+      EXPECT_TRUE(file.find("/AIFF/") != std::string::npos || fs::path(file).filename() == "big.wav") << file;
+      EXPECT_NE(fs::path(file).filename().string().front(), '.') << "hidden file left: " << file;
+    }
+    return;
+  }
+  FAIL() << "every conversion finished before the signal reached it";
+}
+
 TEST_F(KorvaltConvert, NothingToConvert) {
   fs::create_directories(dir / "empty");
   test::writeFile(dir / "notes.txt", std::string("notes"));
@@ -526,6 +616,18 @@ TEST_F(KorvaltConvert, ProgressBarOnlyOnATerminal) {
   EXPECT_EQ(quiet.exitCode, 0);
   ASSERT_EQ(lines(quiet.out).size(), 1U);
   expectSuccessLine(lines(quiet.out)[0], "a.wav", "a (1).aif", "16-bit");
+}
+
+// A small file after a big one starts near the end of the bar, not halfway.
+TEST_F(KorvaltConvert, ProgressBarCountsBytes) {
+  test::writeFile(dir / "big.wav", loopedWav(250000));
+  test::writeFile(dir / "small.wav", loopedWav(20));
+  Outcome run;
+  const std::string shown = onTerminal({"-j", "1", (dir / "big.wav").string(), (dir / "small.wav").string()}, run);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(shown.find("[" + std::string(29, '#') + ".]  99%  small.wav"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" 50%  small.wav"), std::string::npos) << shown;
+  EXPECT_EQ(lines(run.out).size(), 2U);
 }
 
 TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {

@@ -112,6 +112,30 @@ TEST(ParseArguments, KeepText) {
   EXPECT_NE(usageText().find("\n  --keep-text   "), std::string::npos);
 }
 
+TEST(ParseArguments, Jobs) {
+  const struct {
+    std::vector<std::string> arguments;
+    int jobs;
+  } cases[] = {
+      {{"a.wav"}, 0},
+      {{"-j", "4", "a.wav"}, 4},
+      {{"-j4", "a.wav"}, 4},
+      {{"-qj2", "a.wav"}, 2},
+      {{"--jobs", "1", "a.wav"}, 1},
+      {{"--jobs=64", "a.wav"}, 64},
+      {{"--jo=3", "a.wav"}, 3},
+      {{"a.wav", "-j", "2", "-j", "7"}, 7},
+      {{"-j", "08", "a.wav"}, 8},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    const auto shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.action, Action::convert) << shown << options.error;
+    EXPECT_EQ(options.jobs, c.jobs) << shown;
+    EXPECT_EQ(options.paths, std::vector<std::filesystem::path>{"a.wav"}) << shown;
+  }
+}
+
 // The texts getopt_long itself would print, in the same words.
 TEST(ParseArguments, UsageErrorTexts) {
   const struct {
@@ -134,6 +158,15 @@ TEST(ParseArguments, UsageErrorTexts) {
       {{"--skip-existing", "--overwrite", "a.wav"}, "--skip-existing cannot be combined with --overwrite"},
       {{"--over", "a.wav", "--skip"}, "--skip-existing cannot be combined with --overwrite"},
       {{"--skip-existing=yes", "a.wav"}, "option '--skip-existing' doesn't allow an argument"},
+      {{"a.wav", "-j"}, "option requires an argument -- 'j'"},
+      {{"a.wav", "--jobs"}, "option '--jobs' requires an argument"},
+      {{"-j0", "a.wav"}, "invalid number of jobs '0': a whole number from 1 to 64 is needed"},
+      {{"-j", "65", "a.wav"}, "invalid number of jobs '65': a whole number from 1 to 64 is needed"},
+      {{"--jobs=", "a.wav"}, "invalid number of jobs '': a whole number from 1 to 64 is needed"},
+      {{"--jobs=-1", "a.wav"}, "invalid number of jobs '-1': a whole number from 1 to 64 is needed"},
+      {{"-j", "two", "a.wav"}, "invalid number of jobs 'two': a whole number from 1 to 64 is needed"},
+      {{"-j", "4x", "a.wav"}, "invalid number of jobs '4x': a whole number from 1 to 64 is needed"},
+      {{"-j", "99999999999", "a.wav"}, "invalid number of jobs '99999999999': a whole number from 1 to 64 is needed"},
   };
   for (const auto& c : cases) {
     const auto options = parseArguments(c.arguments);

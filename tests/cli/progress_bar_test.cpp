@@ -32,5 +32,50 @@ TEST(ProgressLine, BarPercentAndName) {
   }
 }
 
+TEST(ProgressLine, TheTailStaysWhileTheNameGivesWay) {
+  const std::string half = "[" + std::string(15, '#') + std::string(15, '.') + "]  50%  ";
+  const std::string tail = "12.3 MiB/s, 0:42 left";
+  const struct {
+    std::size_t width;
+    std::string expected;
+  } cases[] = {
+      {80, half + "kick.wav  " + tail},
+      {71, half + "kick.wav  " + tail},
+      {70, half + "kick.wa  " + tail},
+      {64, half + "k  " + tail},
+      {63, half + "kick.wav"},  // no column left for the name: the tail gives way
+      {47, half + "kick.wa"},
+      {40, half},
+      {20, half.substr(0, 19)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progressLine("kick.wav", 0.5, c.width, tail), c.expected) << c.width;
+  EXPECT_EQ(progressLine("kick.wav", 0.5, 80, ""), progressLine("kick.wav", 0.5, 80));
+  EXPECT_EQ(progressLine("k", 0.5, 80, "a\x1b[2J"), half + "k  a?[2J");
+}
+
+TEST(ProgressTexts, RateAndTimeLeft) {
+  const struct {
+    double rate;
+    const char* text;
+  } rates[] = {
+      {0.0, "0 B/s"}, {1023.0, "1023 B/s"}, {1024.0, "1.0 KiB/s"}, {870400.0, "850 KiB/s"},
+      {12.34 * 1048576.0, "12.3 MiB/s"}, {1.2 * 1073741824.0, "1.2 GiB/s"}, {-5.0, "0 B/s"},
+  };
+  for (const auto& r : rates) EXPECT_EQ(rateText(r.rate), r.text) << r.rate;
+  const struct {
+    double seconds;
+    const char* text;
+  } times[] = {
+      {0.0, "0:00 left"}, {0.2, "0:01 left"}, {42.0, "0:42 left"}, {725.0, "12:05 left"},
+      {3723.0, "1:02:03 left"}, {1e12, "99:59:59 left"}, {-1.0, "0:00 left"},
+  };
+  for (const auto& t : times) EXPECT_EQ(timeLeftText(t.seconds), t.text) << t.seconds;
+
+  EXPECT_EQ(rateAndTimeLeft(0, 100, 5.0), "");
+  EXPECT_EQ(rateAndTimeLeft(50, 100, 0.4), "");
+  EXPECT_EQ(rateAndTimeLeft(10 * 1048576, 40 * 1048576, 2.0), "5.0 MiB/s, 0:06 left");
+  EXPECT_EQ(rateAndTimeLeft(40 * 1048576, 40 * 1048576, 2.0), "20.0 MiB/s, 0:00 left");
+}
+
 }  // namespace
 }  // namespace korvalt::cli

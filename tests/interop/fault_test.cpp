@@ -221,7 +221,8 @@ TEST(FolderAtOutputPath, IsNeverReplaced) {
 
 // The batch is listed first and converted after: a file removed or cut
 // short in between gets its own message. The first file is a pipe, so the
-// test knows when the listing is over: the converter is waiting to read it.
+// test knows when the listing is over: the converter is waiting to read it
+// (one file at a time, so that nothing else is read before).
 TEST(SourceChangedBeforeReading, RemovedAndTruncatedFilesFailAlone) {
   test::TempDir dir;
   const fs::path pipe = dir / "first.wav";
@@ -236,7 +237,7 @@ TEST(SourceChangedBeforeReading, RemovedAndTruncatedFilesFailAlone) {
 
   RunResult run;
   std::thread converter([&] {
-    run = runConverter({pipe.string(), removed.string(), truncated.string(), last.string()});
+    run = runConverter({"--jobs", "1", pipe.string(), removed.string(), truncated.string(), last.string()});
   });
   int fd = -1;
   for (int i = 0; i < 1000 && fd < 0; ++i) {

@@ -1,0 +1,308 @@
+#include "batch_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+namespace korvalt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMostDefaultJobs = 8;
+// How often the caller's thread looks at the cancel request and the progress.
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+std::uint64_t sizeOf(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+std::uint64_t bytesOf(double fraction, std::uint64_t size) {
+  const double clamped = std::clamp(fraction, 0.0, 1.0);
+  return static_cast<std::uint64_t>(clamped * static_cast<double>(size));
+}
+
+bool isDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The name every output name of source is made from: without its extension,
+// without any numbering " (n)" at its end, in lower case (some file systems
+// do not tell case apart). Two files of one family in one folder may take each
+// other's output names.
+std::string familyName(const fs::path& source) {
+  std::string name = source.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  for (;;) {
+    const auto open = name.rfind(" (");
+    if (name.empty() || name.back() != ')' || open == std::string::npos) break;
+    if (!isDigits(name.substr(open + 2, name.size() - open - 3))) break;
+    name.resize(open);
+  }
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+std::string folderKey(const fs::path& folder) {
+  std::string key = folder.lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+// The places a conversion of file reads from or may write to, as folder and
+// family: its source's and each folder its output may go to.
+std::vector<std::string> familyKeys(const BatchFile& file) {
+  const std::string family = familyName(file.source);
+  const fs::path sourceFolder = file.source.parent_path();
+  const fs::path outputFolder = file.choices.outputFolder.empty() ? sourceFolder : file.choices.outputFolder;
+  std::vector<fs::path> folders{sourceFolder, outputFolder};
+  if (file.choices.useSubfolder) {
+    folders.push_back(outputFolder / "AIFF");
+    folders.push_back(outputFolder / "WAV");
+  }
+  std::vector<std::string> keys;
+  for (const auto& folder : folders) keys.push_back(folderKey(folder) + '\0' + family);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+FileReport convertOne(const BatchCallbacks& callbacks, const BatchFile& file, const ProgressCallback& progress) {
+  if (callbacks.convert) return callbacks.convert(file.source, file.choices, progress);
+  return convertAndReportFile(file.source, file.choices, progress);
+}
+
+BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::uint64_t>& sizes,
+                    std::uint64_t total, const BatchCallbacks& callbacks) {
+  std::uint64_t done = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (callbacks.cancelRequested && callbacks.cancelRequested()) return BatchEnd::cancelled;
+    const std::string name = files[i].source.filename().string();
+    if (callbacks.progress) callbacks.progress({done, total, name});
+    FileReport report;
+    try {
+      report = convertOne(callbacks, files[i], [&](double fraction) {
+        if (callbacks.cancelRequested && callbacks.cancelRequested()) throw ConversionCancelled{};
+        if (callbacks.progress) callbacks.progress({done + bytesOf(fraction, sizes[i]), total, name});
+      });
+    } catch (const ConversionCancelled&) {
+      return BatchEnd::cancelled;
+    }
+    done += sizes[i];
+    if (callbacks.report && !callbacks.report(i, report)) return BatchEnd::stopped;
+  }
+  return BatchEnd::finished;
+}
+
+class ParallelRun {
+ public:
+  ParallelRun(const std::vector<BatchFile>& files, const std::vector<std::uint64_t>& sizes, std::uint64_t total,
+              const BatchCallbacks& callbacks)
+      : files_(files), sizes_(sizes), total_(total), callbacks_(callbacks), slots_(files.size()) {
+    // Each file waits for the last earlier file of each of its families.
+    std::unordered_map<std::string, std::size_t> lastOfFamily;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      for (const auto& key : familyKeys(files[i])) {
+        const auto [it, inserted] = lastOfFamily.try_emplace(key, i);
+        if (!inserted) {
+          slots_[i].after.push_back(it->second);
+          it->second = i;
+        }
+      }
+    }
+  }
+
+  BatchEnd run(int jobs) {
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(jobs), files_.size());
+    {
+      Helpers helpers(*this);
+      for (std::size_t i = 0; i < count; ++i) helpers.threads.emplace_back([this] { work(); });
+      handOver();
+    }
+    if (end_ == BatchEnd::cancelled) {
+      // What finished before the cancel still gets its line.
+      for (; next_ < slots_.size(); ++next_) {
+        if (slots_[next_].state == State::done && callbacks_.report) callbacks_.report(next_, slots_[next_].report);
+      }
+    }
+    return end_;
+  }
+
+ private:
+  enum class State { waiting, running, done, cancelled };
+
+  // Stopped and joined however the caller's side is left.
+  struct Helpers {
+    explicit Helpers(ParallelRun& owner) : run(owner) {}
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    ~Helpers() {
+      run.stop();
+      for (auto& thread : threads) thread.join();
+    }
+    ParallelRun& run;
+    std::vector<std::thread> threads;
+  };
+
+  struct Slot {
+    State state = State::waiting;
+    std::vector<std::size_t> after;  // earlier files this one waits for
+    std::atomic<std::uint64_t> doneBytes{0};
+    FileReport report;
+  };
+
+  bool finished(std::size_t i) const { return slots_[i].state == State::done || slots_[i].state == State::cancelled; }
+
+  // The first waiting file whose earlier family members have all finished.
+  // Called with the lock held.
+  std::optional<std::size_t> nextRunnable() {
+    while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != State::waiting) ++firstWaiting_;
+    for (std::size_t i = firstWaiting_; i < slots_.size(); ++i) {
+      const Slot& slot = slots_[i];
+      if (slot.state != State::waiting) continue;
+      if (std::all_of(slot.after.begin(), slot.after.end(), [&](std::size_t j) { return finished(j); })) return i;
+    }
+    return std::nullopt;
+  }
+
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      std::optional<std::size_t> index;
+      workChanged_.wait(lock, [&] {
+        if (stopping_) return true;
+        index = nextRunnable();
+        return index.has_value() || firstWaiting_ == slots_.size();
+      });
+      if (stopping_ || !index) return;
+      Slot& slot = slots_[*index];
+      slot.state = State::running;
+      lock.unlock();
+      FileReport report;
+      bool cancelled = false;
+      try {
+        report = convertOne(callbacks_, files_[*index], [&](double fraction) {
+          if (cancel_.load()) throw ConversionCancelled{};
+          slot.doneBytes.store(bytesOf(fraction, sizes_[*index]));
+        });
+      } catch (const ConversionCancelled&) {
+        cancelled = true;
+      }
+      lock.lock();
+      slot.report = std::move(report);
+      slot.state = cancelled ? State::cancelled : State::done;
+      finishedBytes_ += sizes_[*index];
+      workChanged_.notify_all();
+      fileFinished_.notify_one();
+    }
+  }
+
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cancel_.store(true);
+    workChanged_.notify_all();
+  }
+
+  bool anyRunning() const {
+    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.state == State::running; });
+  }
+
+  BatchProgress progress() const {
+    BatchProgress now{finishedBytes_, total_, {}};
+    for (std::size_t i = next_; i < slots_.size(); ++i) {
+      if (slots_[i].state != State::running) continue;
+      now.doneBytes += slots_[i].doneBytes.load();
+      if (now.name.empty()) now.name = files_[i].source.filename().string();
+    }
+    return now;
+  }
+
+  // The caller's side: reports in list order, the cancel request, progress.
+  void handOver() {
+    std::unique_lock lock(mutex_);
+    while (next_ < slots_.size()) {
+      fileFinished_.wait_for(lock, kPollInterval, [&] { return finished(next_); });
+      while (next_ < slots_.size() && finished(next_) && end_ == BatchEnd::finished) {
+        if (slots_[next_].state == State::done && callbacks_.report) {
+          lock.unlock();
+          const bool goOn = callbacks_.report(next_, slots_[next_].report);
+          lock.lock();
+          if (!goOn) end_ = BatchEnd::stopped;
+        }
+        ++next_;
+      }
+      if (end_ == BatchEnd::finished && callbacks_.cancelRequested) {
+        lock.unlock();
+        const bool cancelled = callbacks_.cancelRequested();
+        lock.lock();
+        if (cancelled) end_ = BatchEnd::cancelled;
+      }
+      if (end_ != BatchEnd::finished) {
+        lock.unlock();
+        stop();
+        lock.lock();
+        // Wait for the running files to notice; their outcome is kept.
+        while (anyRunning()) fileFinished_.wait(lock);
+        return;
+      }
+      if (callbacks_.progress && next_ < slots_.size()) {
+        const BatchProgress now = progress();
+        lock.unlock();
+        callbacks_.progress(now);
+        lock.lock();
+      }
+    }
+  }
+
+  const std::vector<BatchFile>& files_;
+  const std::vector<std::uint64_t>& sizes_;
+  const std::uint64_t total_;
+  const BatchCallbacks& callbacks_;
+
+  std::mutex mutex_;
+  std::condition_variable workChanged_;
+  std::condition_variable fileFinished_;
+  std::vector<Slot> slots_;
+  std::size_t firstWaiting_ = 0;
+  std::size_t next_ = 0;  // the next report to hand over
+  std::uint64_t finishedBytes_ = 0;
+  bool stopping_ = false;
+  std::atomic<bool> cancel_{false};
+  BatchEnd end_ = BatchEnd::finished;
+};
+
+}  // namespace
+
+int defaultJobCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kMostDefaultJobs);
+}
+
+BatchEnd runBatch(const std::vector<BatchFile>& files, int jobs, const BatchCallbacks& callbacks) {
+  std::vector<std::uint64_t> sizes;
+  std::uint64_t total = 0;
+  for (const auto& file : files) {
+    sizes.push_back(sizeOf(file.source));
+    total += sizes.back();
+  }
+  if (jobs <= 1 || files.size() <= 1) return runInOrder(files, sizes, total, callbacks);
+  ParallelRun run(files, sizes, total, callbacks);
+  return run.run(jobs);
+}
+
+}  // namespace korvalt

@@ -1,0 +1,265 @@
+#include "batch_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "chunk_builder.h"
+#include "temp_dir.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+
+test::Bytes monoWav(std::size_t frames, std::uint8_t value) {
+  return test::ChunkFile::wav()
+      .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+      .chunk("data", test::Bytes(frames * 2, value))
+      .build();
+}
+
+test::Bytes stereoAiff(std::uint32_t frames) {
+  return test::ChunkFile::aiff()
+      .chunk("COMM", test::commData(2, frames, 16, test::extended80(48000)))
+      .chunk("SSND", test::ssndData(test::Bytes(frames * 4, 0x21)))
+      .build();
+}
+
+// Every entry below root with its bytes (folders as empty), by relative path.
+std::map<std::string, test::Bytes> contentsBelow(const fs::path& root) {
+  std::map<std::string, test::Bytes> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    contents[entry.path().lexically_relative(root).string()] =
+        entry.is_directory() ? test::Bytes{} : test::readFile(entry.path());
+  }
+  return contents;
+}
+
+bool anyHidden(const fs::path& root) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename().string().front() == '.') return true;
+  }
+  return false;
+}
+
+struct BatchRun {
+  BatchEnd end = BatchEnd::finished;
+  std::vector<std::pair<std::size_t, std::string>> reports;
+  bool onCallerThread = true;
+};
+
+BatchRun runOn(const std::vector<BatchFile>& files, int jobs, BatchCallbacks callbacks = {}) {
+  BatchRun run;
+  const auto caller = std::this_thread::get_id();
+  callbacks.report = [&](std::size_t index, const FileReport& report) {
+    run.onCallerThread = run.onCallerThread && std::this_thread::get_id() == caller;
+    run.reports.emplace_back(index, report.line);
+    return true;
+  };
+  callbacks.progress = [&](const BatchProgress&) {
+    run.onCallerThread = run.onCallerThread && std::this_thread::get_id() == caller;
+  };
+  run.end = runBatch(files, jobs, callbacks);
+  return run;
+}
+
+// Files whose output names meet: the same source twice, numbered and
+// differently cased names, an output name taken before, outputs of two
+// folders in one output folder; each case with and without the subfolder.
+TEST(RunBatch, SameReportsAndOutputsForAnyNumberOfJobs) {
+  const auto makeTree = [](const fs::path& root) {
+    for (int i = 0; i < 6; ++i) test::writeFile(root / "many" / ("f" + std::to_string(i) + ".wav"), monoWav(300, 1));
+    test::writeFile(root / "a/x.wav", monoWav(500, 2));
+    test::writeFile(root / "a/x (1).wav", monoWav(400, 3));
+    test::writeFile(root / "a/X.wav", monoWav(300, 4));
+    test::writeFile(root / "a/x.aif", stereoAiff(200));
+    test::writeFile(root / "a/x (1) (2).wav", monoWav(200, 5));
+    test::writeFile(root / "b/x.wav", monoWav(100, 6));
+    test::writeFile(root / "b/bad.wav", std::string("not audio"));
+  };
+  const auto filesIn = [](const fs::path& root, OutputChoices choices, bool oneOutputFolder) {
+    if (oneOutputFolder) choices.outputFolder = root / "out";
+    std::vector<BatchFile> files;
+    for (const char* name : {"a/x.wav", "a/x.wav", "a/x (1).wav", "many/f0.wav", "a/X.wav", "a/x.aif",
+                             "a/x (1) (2).wav", "b/x.wav", "b/bad.wav", "a/x.wav"}) {
+      files.push_back({root / name, choices});
+    }
+    for (int i = 1; i < 6; ++i) files.push_back({root / "many" / ("f" + std::to_string(i) + ".wav"), choices});
+    return files;
+  };
+  const struct {
+    const char* what;
+    OutputChoices choices;
+    bool oneOutputFolder;
+  } cases[] = {
+      {"beside", {}, false},
+      {"subfolder", {.useSubfolder = true}, false},
+      {"overwrite", {.overwrite = true}, false},
+      {"skip existing", {.skipExisting = true}, false},
+      {"one output folder, subfolder", {.useSubfolder = true}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir first;
+    makeTree(first.path());
+    const BatchRun one = runOn(filesIn(first.path(), c.choices, c.oneOutputFolder), 1);
+    ASSERT_EQ(one.end, BatchEnd::finished);
+    ASSERT_EQ(one.reports.size(), 15U);
+    const auto expected = contentsBelow(first.path());
+    for (int jobs : {3, 8}) {
+      SCOPED_TRACE(jobs);
+      test::TempDir dir;
+      makeTree(dir.path());
+      const BatchRun many = runOn(filesIn(dir.path(), c.choices, c.oneOutputFolder), jobs);
+      EXPECT_EQ(many.end, BatchEnd::finished);
+      EXPECT_EQ(many.reports, one.reports);
+      EXPECT_TRUE(many.onCallerThread);
+      EXPECT_TRUE(contentsBelow(dir.path()) == expected) << "outputs differ from one job's";
+    }
+  }
+}
+
+// Conversions of files whose names start with 'h' are held at their first
+// piece until the batch is cancelled: they are half written when the cancel
+// comes, whatever the timing.
+struct HeldConversions {
+  std::atomic<int> started{0};   // held files that reached their first piece
+  std::atomic<int> finished{0};  // conversions that returned a report
+  std::atomic<bool> released{false};
+
+  FileReport convert(const fs::path& source, const OutputChoices& choices, const ProgressCallback& progress) {
+    const bool hold = source.filename().string().front() == 'h';
+    auto report = convertAndReportFile(source, choices, [&](double fraction) {
+      if (hold) {
+        ++started;
+        while (!released.load()) std::this_thread::yield();
+        // Until the batch's progress callback throws ConversionCancelled.
+        for (;;) progress(fraction);
+      }
+      progress(fraction);
+    });
+    ++finished;
+    return report;
+  }
+};
+
+TEST(RunBatch, CancelStopsEveryRunningFileAndLeavesNoHiddenFile) {
+  test::TempDir dir;
+  std::vector<BatchFile> files;
+  for (int i = 0; i < 10; ++i) {
+    const fs::path source = dir / std::to_string(i) / "hold.wav";
+    test::writeFile(source, monoWav(1000, 7));
+    files.push_back({source, {.useSubfolder = true}});
+  }
+  const auto before = contentsBelow(dir.path());
+  HeldConversions held;
+  BatchCallbacks callbacks;
+  callbacks.convert = [&](const fs::path& s, const OutputChoices& c, const ProgressCallback& p) {
+    return held.convert(s, c, p);
+  };
+  // Cancelled once all four jobs are writing their outputs.
+  callbacks.cancelRequested = [&] {
+    if (held.started.load() < 4) return false;
+    EXPECT_TRUE(anyHidden(dir.path())) << "the outputs are not being written";
+    held.released = true;
+    return true;
+  };
+  const BatchRun run = runOn(files, 4, callbacks);
+  EXPECT_EQ(run.end, BatchEnd::cancelled);
+  EXPECT_TRUE(run.reports.empty());
+  EXPECT_EQ(held.started.load(), 4) << "no file starts after the cancel";
+  EXPECT_EQ(held.finished.load(), 0);
+  // Only the created subfolders remain of the outputs.
+  auto after = contentsBelow(dir.path());
+  for (int i = 0; i < 4; ++i) after.erase(std::to_string(i) + "/AIFF");
+  EXPECT_TRUE(after == before) << "an output or a hidden file was left";
+}
+
+TEST(RunBatch, FilesDoneBeforeACancelKeepTheirReports) {
+  test::TempDir dir;
+  std::vector<BatchFile> files;
+  for (const char* name : {"h0.wav", "a1.wav", "a2.wav", "a3.wav", "a4.wav", "a5.wav"}) {
+    test::writeFile(dir / name, monoWav(1000, 8));
+    files.push_back({dir / name, {}});
+  }
+  HeldConversions held;
+  BatchCallbacks callbacks;
+  callbacks.convert = [&](const fs::path& s, const OutputChoices& c, const ProgressCallback& p) {
+    return held.convert(s, c, p);
+  };
+  // The first file is held; the cancel comes once two others are done.
+  callbacks.cancelRequested = [&] {
+    if (held.finished.load() < 2) return false;
+    held.released = true;
+    return true;
+  };
+  const BatchRun run = runOn(files, 3, callbacks);
+  EXPECT_EQ(run.end, BatchEnd::cancelled);
+  EXPECT_FALSE(anyHidden(dir.path()));
+  EXPECT_FALSE(fs::exists(dir / "h0.aif"));
+  // Each file that was written has its line, in list order, and no other.
+  std::vector<std::pair<std::size_t, std::string>> written;
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    const std::string name = "a" + std::to_string(i);
+    if (fs::exists(dir / (name + ".aif"))) written.emplace_back(i, name + ".wav => " + name + ".aif  [16-bit, mono, 44100 Hz]");
+  }
+  EXPECT_GE(written.size(), 2U);
+  EXPECT_EQ(run.reports, written);
+}
+
+TEST(RunBatch, AReportNotTakenStopsTheBatch) {
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    test::TempDir dir;
+    std::vector<BatchFile> files;
+    for (int i = 0; i < 6; ++i) {
+      test::writeFile(dir / ("f" + std::to_string(i) + ".wav"), monoWav(100, 9));
+      files.push_back({dir / ("f" + std::to_string(i) + ".wav"), {}});
+    }
+    std::vector<std::size_t> reported;
+    BatchCallbacks callbacks;
+    callbacks.report = [&](std::size_t index, const FileReport&) {
+      reported.push_back(index);
+      return index < 1;
+    };
+    EXPECT_EQ(runBatch(files, jobs, callbacks), BatchEnd::stopped);
+    EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1}));
+    EXPECT_FALSE(anyHidden(dir.path()));
+  }
+}
+
+TEST(RunBatch, ProgressCountsSourceBytes) {
+  test::TempDir dir;
+  test::writeFile(dir / "big.wav", monoWav(3 * 1024 * 1024, 1));
+  test::writeFile(dir / "small.wav", monoWav(100, 1));
+  const std::uint64_t total = fs::file_size(dir / "big.wav") + fs::file_size(dir / "small.wav");
+  std::vector<BatchProgress> seen;
+  BatchCallbacks callbacks;
+  callbacks.progress = [&](const BatchProgress& progress) { seen.push_back(progress); };
+  EXPECT_EQ(runBatch({{dir / "big.wav", {}}, {dir / "small.wav", {}}}, 1, callbacks), BatchEnd::finished);
+  ASSERT_GE(seen.size(), 4U);
+  EXPECT_EQ(seen.front().doneBytes, 0U);
+  EXPECT_EQ(seen.front().name, "big.wav");
+  EXPECT_EQ(seen.back().name, "small.wav");
+  EXPECT_EQ(seen.back().doneBytes, total);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].totalBytes, total);
+    if (i > 0) {
+      EXPECT_GE(seen[i].doneBytes, seen[i - 1].doneBytes);
+    }
+  }
+}
+
+TEST(DefaultJobCount, CoresAtMostEight) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  EXPECT_EQ(defaultJobCount(), std::clamp(cores, 1, 8));
+}
+
+}  // namespace
+}  // namespace korvalt
