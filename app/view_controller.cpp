@@ -20,7 +20,7 @@
 #include "open_panel.h"
 #include "qt_texts.h"
 #include "report_line.h"
-#include "single_line_label.h"
+#include "eliding_label.h"
 #include "status_texts.h"
 #ifdef KORVALT_UPDATE_CHECK
 #include "update_command.h"
@@ -104,7 +104,7 @@ void ViewController::setupUi() {
   layout->addLayout(progressRow);
 
   // A long file name is shortened in the middle, where names differ least.
-  m_statusLabel = new SingleLineLabel(Qt::ElideMiddle, this);
+  m_statusLabel = new ElidingLabel(Qt::ElideMiddle, this);
   // File names are shown as they are, never as markup.
   m_statusLabel->setTextFormat(Qt::PlainText);
   // A long file name must not widen the window.

@@ -24,7 +24,7 @@
 
 #include "address_rules.h"
 #include "qt_texts.h"
-#include "single_line_label.h"
+#include "eliding_label.h"
 #include "spinning_wheel.h"
 #include "version_file.h"
 #include "version_text.h"
@@ -42,11 +42,29 @@ constexpr qint64 kReadBufferBytes = 64 * 1024;
 constexpr int kWindowWidth = 620;
 constexpr int kWindowHeight = 310;
 
-// Frames are laid out from the bottom-left corner with y growing upwards;
-// Qt measures from the top-left.
-QRect frameFromBottomLeft(int x, int y, int width, int height) {
-  return QRect(x, kWindowHeight - y - height, width, height);
-}
+// The window's frames in points, one point a pixel, measured from the
+// top-left corner. Texts keep these places and widths and grow downwards
+// where the user's fonts need more height; the notes area takes the rest.
+constexpr QRect kIconFrame(20, 20, 64, 64);
+constexpr int kTextLeft = 110;
+constexpr int kTextWidth = 490;
+constexpr int kHeadlineTop = 22;
+constexpr int kHeadlineHeight = 22;
+constexpr int kVersionLineHeight = 32;
+constexpr int kNotesHeadingHeight = 18;
+constexpr int kGapBelowHeadline = 4;
+constexpr int kGapBelowVersionLine = 7;
+constexpr int kGapBelowNotesHeading = 5;
+constexpr int kGapAboveButtons = 12;
+constexpr int kButtonWidth = 156;
+constexpr int kButtonHeight = 32;
+constexpr int kButtonGap = 11;
+constexpr int kBottomMargin = 14;
+constexpr int kWheelSize = 32;
+constexpr int kWheelLeft = 36;
+constexpr int kWheelAboveNotesBottom = 8;
+// A headline too long for one line takes a second one before it is shortened.
+constexpr int kHeadlineLines = 2;
 
 QFont systemFont(int points, bool bold) {
   QFont font = QApplication::font();
@@ -55,9 +73,14 @@ QFont systemFont(int points, bool bold) {
   return font;
 }
 
-template <typename Label>
-Label* makeLabel(QWidget* parent, bool wrapping) {
-  auto* label = new Label(parent);
+template <typename Label, typename... Options>
+Label* makeLabel(QWidget* parent, bool wrapping, Options... options) {
+  Label* label = nullptr;
+  if constexpr (sizeof...(options) > 0) {
+    label = new Label(Qt::ElideRight, parent, options...);
+  } else {
+    label = new Label(parent);
+  }
   // Texts come partly from a downloaded file: never read them as markup.
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -121,9 +144,9 @@ QDialog* makeUpdateWindow() {
 NoveloWindowController::NoveloWindowController(QDialog* window, QObject* parent)
     : QObject(parent),
       imgAppIcon(new QLabel(window)),
-      lblInfoBoldLine(makeLabel<SingleLineLabel>(window, false)),
+      lblInfoBoldLine(makeLabel<ElidingLabel>(window, false, kHeadlineLines)),
       lblInfoWithVersionNumbers(makeLabel<QLabel>(window, true)),
-      lblReleaseNotes(makeLabel<SingleLineLabel>(window, false)),
+      lblReleaseNotes(makeLabel<ElidingLabel>(window, false)),
       scrollReleaseNotes(new QFrame(window)),
       txtDisplayReleaseNotes(new QPlainTextEdit(scrollReleaseNotes)),
       progressWheel1(new SpinningWheel(window)),
@@ -132,7 +155,6 @@ NoveloWindowController::NoveloWindowController(QDialog* window, QObject* parent)
       btnDownloadUpdate(makeButton(window, qtTrNovelo("Download Update"))),
       m_window(window),
       m_network(new QNetworkAccessManager(this)) {
-  scrollReleaseNotes->setGeometry(frameFromBottomLeft(110, 58, 490, 142));
   connect(btnAskMeLater, &QPushButton::clicked, this, &NoveloWindowController::btnAskMeLaterPressed);
   connect(btnGotoProductWebsite, &QPushButton::clicked, this, &NoveloWindowController::btnGotoProductWebsitePressed);
   connect(btnDownloadUpdate, &QPushButton::clicked, this, &NoveloWindowController::btnDownloadUpdatePressed);
@@ -154,18 +176,14 @@ void NoveloWindowController::buildInterface() {
     imgAppIcon->setPixmap(pixmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   }
   imgAppIcon->setAlignment(Qt::AlignCenter);
-  imgAppIcon->setGeometry(frameFromBottomLeft(20, 226, 64, 64));
+  imgAppIcon->setGeometry(kIconFrame);
 
   lblInfoBoldLine->setFont(systemFont(14, true));
-  lblInfoBoldLine->setGeometry(frameFromBottomLeft(110, 266, 490, 22));
   lblInfoWithVersionNumbers->setFont(systemFont(12, false));
-  lblInfoWithVersionNumbers->setGeometry(frameFromBottomLeft(110, 230, 490, 32));
   lblReleaseNotes->setFont(systemFont(12, true));
-  lblReleaseNotes->setGeometry(frameFromBottomLeft(110, 205, 490, 18));
 
   scrollReleaseNotes->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   txtDisplayReleaseNotes->setFrameShape(QFrame::NoFrame);
-  txtDisplayReleaseNotes->setGeometry(scrollReleaseNotes->contentsRect());
   txtDisplayReleaseNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txtDisplayReleaseNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtDisplayReleaseNotes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -173,11 +191,10 @@ void NoveloWindowController::buildInterface() {
   txtDisplayReleaseNotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   txtDisplayReleaseNotes->setFont(systemFont(12, false));
   txtDisplayReleaseNotes->document()->setDocumentMargin(4);
+  // Read-only notes: selectable and copyable, without a blinking cursor.
+  txtDisplayReleaseNotes->setCursorWidth(0);
 
-  progressWheel1->setGeometry(frameFromBottomLeft(36, 66, 32, 32));
-  btnAskMeLater->setGeometry(frameFromBottomLeft(110, 14, 156, 32));
-  btnGotoProductWebsite->setGeometry(frameFromBottomLeft(277, 14, 156, 32));
-  btnDownloadUpdate->setGeometry(frameFromBottomLeft(444, 14, 156, 32));
+  layOutControls();
 
   // Back to front as created; raise in order to make that explicit.
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -185,6 +202,48 @@ void NoveloWindowController::buildInterface() {
            btnAskMeLater, btnGotoProductWebsite, btnDownloadUpdate}) {
     control->raise();
   }
+}
+
+void NoveloWindowController::layOutControls() {
+  // Each text gets the height its font needs at the frame's width, at least
+  // the frame's own; what is below moves down by as much.
+  const auto textHeight = [](const QLabel* label, int frameHeight) {
+    const int needed = label->hasHeightForWidth() || label->wordWrap()
+                           ? label->heightForWidth(kTextWidth)
+                           : label->fontMetrics().height() + label->contentsMargins().top() +
+                                 label->contentsMargins().bottom();
+    return std::max(frameHeight, needed);
+  };
+  int top = kHeadlineTop;
+  const int headline = textHeight(lblInfoBoldLine, kHeadlineHeight);
+  lblInfoBoldLine->setGeometry(kTextLeft, top, kTextWidth, headline);
+  top += headline + kGapBelowHeadline;
+  const int versionLine = textHeight(lblInfoWithVersionNumbers, kVersionLineHeight);
+  lblInfoWithVersionNumbers->setGeometry(kTextLeft, top, kTextWidth, versionLine);
+  top += versionLine + kGapBelowVersionLine;
+  const int notesHeading = textHeight(lblReleaseNotes, kNotesHeadingHeight);
+  lblReleaseNotes->setGeometry(kTextLeft, top, kTextWidth, notesHeading);
+  top += notesHeading + kGapBelowNotesHeading;
+
+  // Three buttons of one width, as wide as the widest title needs, ending at
+  // the right edge of the texts.
+  int buttonWidth = kButtonWidth;
+  int buttonHeight = kButtonHeight;
+  for (const QPushButton* button : {btnAskMeLater, btnGotoProductWebsite, btnDownloadUpdate}) {
+    buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+    buttonHeight = std::max(buttonHeight, button->sizeHint().height());
+  }
+  const int buttonsTop = kWindowHeight - kBottomMargin - buttonHeight;
+  int left = kTextLeft + kTextWidth - (3 * buttonWidth + 2 * kButtonGap);
+  for (QPushButton* button : {btnAskMeLater, btnGotoProductWebsite, btnDownloadUpdate}) {
+    button->setGeometry(left, buttonsTop, buttonWidth, buttonHeight);
+    left += buttonWidth + kButtonGap;
+  }
+
+  const int notesBottom = buttonsTop - kGapAboveButtons;
+  scrollReleaseNotes->setGeometry(kTextLeft, top, kTextWidth, std::max(0, notesBottom - top));
+  txtDisplayReleaseNotes->setGeometry(scrollReleaseNotes->contentsRect());
+  progressWheel1->setGeometry(kWheelLeft, notesBottom - kWheelAboveNotesBottom - kWheelSize, kWheelSize, kWheelSize);
 }
 
 void NoveloWindowController::showLoadingState() {
@@ -202,6 +261,7 @@ void NoveloWindowController::showLoadingState() {
   btnDownloadUpdate->setEnabled(false);
   btnDownloadUpdate->setToolTip(QString());
   btnDownloadUpdate->setDefault(false);
+  layOutControls();
   progressWheel1->startAnimation();
 }
 
@@ -268,6 +328,7 @@ void NoveloWindowController::showResult(const NoveloErgebnis& result, int status
     btnAskMeLater->setDefault(true);
   }
 
+  layOutControls();
   txtDisplayReleaseNotes->moveCursor(QTextCursor::Start);
   txtDisplayReleaseNotes->verticalScrollBar()->setValue(0);
   progressWheel1->stopAnimation();

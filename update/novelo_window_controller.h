@@ -22,7 +22,7 @@ class QPushButton;
 
 namespace korvalt {
 
-class SingleLineLabel;
+class ElidingLabel;
 class SpinningWheel;
 
 // The 620 × 310 window titled "Software Update". Closing only hides it.
@@ -70,9 +70,9 @@ class NoveloWindowController : public QObject {
 
   // The controls, created with the controller and owned by the window.
   QLabel* const imgAppIcon;
-  SingleLineLabel* const lblInfoBoldLine;
+  ElidingLabel* const lblInfoBoldLine;
   QLabel* const lblInfoWithVersionNumbers;
-  SingleLineLabel* const lblReleaseNotes;
+  ElidingLabel* const lblReleaseNotes;
   QFrame* const scrollReleaseNotes;
   QPlainTextEdit* const txtDisplayReleaseNotes;
   SpinningWheel* const progressWheel1;
@@ -88,6 +88,8 @@ class NoveloWindowController : public QObject {
 
  private:
   void buildInterface();
+  // Places the controls for the texts they show now, in the user's fonts.
+  void layOutControls();
   void presentWindow();
   struct DownloadCopies {
     std::u16string appName;

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app_test_support.h"
-#include "single_line_label.h"
+#include "eliding_label.h"
 #include "view_controller.h"
 
 namespace korvalt {
@@ -186,7 +186,7 @@ TEST(WindowStatus, ALongFileNameIsShortenedInTheMiddle) {
   ViewController controller;
   controller.resize(360, 400);
   controller.show();
-  auto* status = qobject_cast<SingleLineLabel*>(controller.statusLabel());
+  auto* status = qobject_cast<ElidingLabel*>(controller.statusLabel());
   ASSERT_NE(status, nullptr);
   const QString text = QString::fromUtf8("Converting Strings Ensemble Legato Sustain Forte Mic Close C3 take 12.wav \u2026");
   status->setText(text);

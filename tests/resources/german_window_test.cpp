@@ -22,7 +22,7 @@
 #include "chunk_builder.h"
 #include "main_window.h"
 #include "novelo_window_controller.h"
-#include "single_line_label.h"
+#include "eliding_label.h"
 #include "temp_dir.h"
 #include "texts.h"
 #include "view_controller.h"

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "novelo_window_controller.h"
-#include "single_line_label.h"
+#include "eliding_label.h"
 
 namespace korvalt::test {
 

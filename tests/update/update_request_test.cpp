@@ -16,7 +16,7 @@
 #include "check_in_child.h"
 #include "novelo_window_controller.h"
 #include "shared_update_controller.h"
-#include "single_line_label.h"
+#include "eliding_label.h"
 #include "spinning_wheel.h"
 #include "test_http_server.h"
 #include "update_command.h"

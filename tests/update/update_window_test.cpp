@@ -13,7 +13,7 @@
 #include "novelo_window_controller.h"
 #include "spinning_wheel.h"
 #include "texts.h"
-#include "single_line_label.h"
+#include "eliding_label.h"
 #include "update_test_support.h"
 
 namespace korvalt {
@@ -49,28 +49,59 @@ TEST(UpdateWindow, IsAFixedWindowWithTheControlsInPlace) {
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(window->testAttribute(Qt::WA_DeleteOnClose));
 
-  // Frames measured from the top-left corner of the 620 × 310 content area.
+  // Frames measured from the top-left corner of the 620 × 310 content area:
+  // the icon and every text's left edge and width as drawn in points; the
+  // texts as high as their fonts need, at least as high as those frames, one
+  // below the other; the notes area takes what is left above the buttons.
+  EXPECT_EQ(controller.imgAppIcon->geometry(), QRect(20, 20, 64, 64));
   const struct {
     QWidget* control;
-    QRect frame;
-  } frames[] = {
-      {controller.imgAppIcon, {20, 20, 64, 64}},
-      {controller.lblInfoBoldLine, {110, 22, 490, 22}},
-      {controller.lblInfoWithVersionNumbers, {110, 48, 490, 32}},
-      {controller.lblReleaseNotes, {110, 87, 490, 18}},
-      {controller.scrollReleaseNotes, {110, 110, 490, 142}},
-      {controller.progressWheel1, {36, 212, 32, 32}},
-      {controller.btnAskMeLater, {110, 264, 156, 32}},
-      {controller.btnGotoProductWebsite, {277, 264, 156, 32}},
-      {controller.btnDownloadUpdate, {444, 264, 156, 32}},
+    int minimumHeight;
+    int gapBelow;
+  } column[] = {
+      {controller.lblInfoBoldLine, 22, 4},
+      {controller.lblInfoWithVersionNumbers, 32, 7},
+      {controller.lblReleaseNotes, 18, 5},
+      {controller.scrollReleaseNotes, 60, 12},
   };
-  for (const auto& f : frames) {
-    EXPECT_EQ(f.control->geometry(), f.frame) << f.control->metaObject()->className();
-    EXPECT_EQ(f.control->window(), window);
+  int top = 22;
+  for (const auto& c : column) {
+    SCOPED_TRACE(c.control->metaObject()->className());
+    const QRect frame = c.control->geometry();
+    EXPECT_EQ(frame.left(), 110);
+    EXPECT_EQ(frame.width(), 490);
+    EXPECT_EQ(frame.top(), top);
+    EXPECT_GE(frame.height(), c.minimumHeight);
+    top = frame.bottom() + 1 + c.gapBelow;
+  }
+  const QRect notes = controller.scrollReleaseNotes->geometry();
+  QRect previous;
+  for (QPushButton* button :
+       {controller.btnAskMeLater, controller.btnGotoProductWebsite, controller.btnDownloadUpdate}) {
+    SCOPED_TRACE(button->text().toStdString());
+    const QRect frame = button->geometry();
+    EXPECT_EQ(frame.top(), top);
+    EXPECT_EQ(frame.bottom() + 1, 310 - 14);
+    EXPECT_GE(frame.width(), 156);
+    EXPECT_GE(frame.height(), 32);
+    if (!previous.isNull()) {
+      EXPECT_EQ(frame.left(), previous.right() + 1 + 11);
+      EXPECT_EQ(frame.size(), previous.size());
+    }
+    previous = frame;
+  }
+  EXPECT_EQ(previous.right() + 1, 600);
+  EXPECT_EQ(controller.progressWheel1->geometry(), QRect(36, notes.bottom() + 1 - 8 - 32, 32, 32));
+  for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_TRUE(QRect(0, 0, 620, 310).contains(control->geometry())) << control->metaObject()->className();
+    EXPECT_EQ(control->window(), window);
   }
   EXPECT_EQ(controller.btnGotoProductWebsite->text(), QStringLiteral("Visit Product Website"));
   EXPECT_EQ(controller.btnDownloadUpdate->text(), QStringLiteral("Download Update"));
   EXPECT_TRUE(controller.txtDisplayReleaseNotes->isReadOnly());
+  // Selectable and copyable, but no blinking cursor in read-only notes.
+  EXPECT_TRUE(controller.txtDisplayReleaseNotes->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(controller.txtDisplayReleaseNotes->cursorWidth(), 0);
   EXPECT_EQ(controller.lblInfoBoldLine->textFormat(), Qt::PlainText);
   EXPECT_EQ(controller.lblInfoWithVersionNumbers->textFormat(), Qt::PlainText);
 }

@@ -1,0 +1,152 @@
+// Every text of every state of the main window and of the update window is
+// shown whole: no label's text is wider or taller than its label, no button's
+// title wider than its button, in English and German (and, run again with
+// QT_SCALE_FACTOR=2 on a 1280 × 800 screen, at scale 2).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app_test_support.h"
+#include "eliding_label.h"
+#include "main_window.h"
+#include "novelo_window_controller.h"
+#include "texts.h"
+
+namespace korvalt {
+namespace {
+
+using test::waitUntil;
+
+// A file name too long for any status line: it may be shortened, in the middle.
+const std::string kLongName = "Strings Ensemble Legato Sustain Forte Close Mic Room Tone C3 take 12 of 40.wav";
+
+std::string describe(const QWidget* widget, const QString& text) {
+  return std::string(widget->metaObject()->className()) + " \"" + text.toStdString() + "\"";
+}
+
+void expectLabelFits(const QLabel* label, bool mayShorten) {
+  const QString text = label->text();
+  if (text.isEmpty() || !label->isVisible()) return;
+  SCOPED_TRACE(describe(label, text));
+  const QRect area = label->contentsRect();
+  const QFontMetrics metrics = label->fontMetrics();
+  if (const auto* eliding = qobject_cast<const ElidingLabel*>(label)) {
+    const QString shown = eliding->shownText();
+    if (!mayShorten) {
+      QString whole = text;
+      EXPECT_EQ(QString(shown).replace(u'\n', u' '), whole.replace(u'\n', u' ')) << "shortened";
+    }
+    const QStringList lines = shown.split(u'\n');
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), area.width()) << line.toStdString();
+    EXPECT_LE(static_cast<int>(lines.size()) * metrics.lineSpacing(), area.height());
+    return;
+  }
+  const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+  const QRect needed = metrics.boundingRect(QRect(area.left(), area.top(), area.width(), 100000), flags, text);
+  EXPECT_LE(needed.width(), area.width());
+  EXPECT_LE(needed.height(), area.height());
+}
+
+void expectButtonFits(const QAbstractButton* button) {
+  if (button->text().isEmpty() || !button->isVisible()) return;
+  SCOPED_TRACE(describe(button, button->text()));
+  // The style's size for the title, its margins and the check box's box.
+  EXPECT_LE(button->sizeHint().width(), button->width());
+  EXPECT_LE(button->sizeHint().height(), button->height());
+}
+
+void expectTextsFit(const QWidget* window, const char* state, const QLabel* mayShorten = nullptr) {
+  SCOPED_TRACE(state);
+  for (const QLabel* label : window->findChildren<QLabel*>()) expectLabelFits(label, label == mayShorten);
+  for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) expectButtonFits(button);
+}
+
+// The process in one language with the catalogs the program finds, and back.
+class TextsFit : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    bindTextDomains(defaultLocaleDir());
+    // A change of locale drops the texts gettext looked up before.
+    std::setlocale(LC_ALL, "C");
+    setenv("LANGUAGE", GetParam(), 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+  }
+  void TearDown() override {
+    unsetenv("LANGUAGE");
+    std::setlocale(LC_ALL, "C");
+  }
+  test::ScopedSettings settings_;
+};
+
+TEST_P(TextsFit, InEveryStateOfTheMainWindow) {
+  test::TempDir dir;
+  test::FakeConverter fake;
+  for (const std::string& name : {std::string("kick.wav"), kLongName}) test::writeFile(dir / name, std::string("x"));
+  auto window = std::make_unique<MainWindow>(nullptr, fake.function());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ViewController* controller = window->viewController();
+  expectTextsFit(window.get(), "empty");
+
+  fake.hold(kLongName);
+  controller->processURLs({dir.path()});
+  ASSERT_TRUE(waitUntil([&] { return fake.started(kLongName) && controller->progressValue() > 0.6; }));
+  QCoreApplication::processEvents();
+  expectTextsFit(window.get(), "converting a file with a long name", controller->statusLabel());
+
+  fake.releaseAll();
+  ASSERT_TRUE(waitUntil([&] { return controller->totalFiles() == 0; }));
+  controller->appendLog(QString::fromUtf8("pad.wav => pad.aif  [24-bit]\n   \u26A0\uFE0E ") +
+                        QString::fromStdString(tr("AIFF supports only 2 loops (sustain/release) – loop 3 and above "
+                                                  "are kept as markers only.")));
+  expectTextsFit(window.get(), "done, with warnings");
+  window.reset();
+}
+
+TEST_P(TextsFit, InEveryStateOfTheUpdateWindow) {
+  NoveloWindowController controller(makeUpdateWindow());
+  // An address that is never fetched: the check fails at once.
+  controller.startUpdateCheck(QStringLiteral("Korvalt"), QStringLiteral("1.0.0"),
+                              QStringLiteral("ftp://www.korvalt.example/resources/downloadversion.txt"), 0, QString());
+  QDialog* window = controller.window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const std::u16string site = u"https://www.korvalt.example/korvalt";
+  const struct {
+    const char* state;
+    bool waiting;
+    NoveloErgebnis result;
+    int status;
+  } kStates[] = {
+      {"waiting", true, {}, 0},
+      {"newer version",
+       false,
+       {true, true, u"1.10.12", u"Korvalt 1.10.12\n\n- Stop a batch without quitting.",
+        u"https://www.korvalt.example/downloads/korvalt-1.10.12.tar.gz", site},
+       200},
+      {"up to date", false, {false, true, u"", u"", u"", site}, 200},
+      {"failure", false, {}, 0},
+  };
+  for (const auto& s : kStates) {
+    controller.showLoadingState();
+    if (!s.waiting) controller.showResult(s.result, s.status);
+    QCoreApplication::processEvents();
+    expectTextsFit(window, s.state);
+  }
+  window->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextsFit, ::testing::Values("en", "de"),
+                         [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
+
+}  // namespace
+}  // namespace korvalt
