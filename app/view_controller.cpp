@@ -13,9 +13,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app_delegate.h"
 #include "audio_files.h"
+#include "batch_sources.h"
 #include "drop_view.h"
 #include "open_panel.h"
 #include "qt_texts.h"
@@ -189,7 +191,10 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& paths
   }
   setBusy(true);
 
-  m_workQueue.async([this, files = std::move(files), choices] {
+  // From now until the batch ends or is dropped no output replaces one of
+  // its sources, whichever batch writes it.
+  auto sources = std::make_shared<const BatchSources>(files);
+  m_workQueue.async([this, files = std::move(files), sources = std::move(sources), choices] {
     for (const auto& file : files) {
       if (m_workQueue.isCancelling()) return;
       try {

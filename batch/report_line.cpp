@@ -1,5 +1,6 @@
 #include "report_line.h"
 
+#include "batch_sources.h"
 #include "conversion_error.h"
 #include "conversion_job.h"
 #include "texts.h"
@@ -85,7 +86,7 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
                                 const ProgressCallback& progress) {
   const std::string name = source.filename().string();
   try {
-    return {successLine(name, runConversion(source, choices, progress)), true};
+    return {successLine(name, runConversion(source, choices, progress, isBatchSource)), true};
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {

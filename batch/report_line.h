@@ -32,9 +32,10 @@ struct FileReport {
   bool skipped = false;  // left alone because its output name is taken: not a failure
 };
 
-// Converts source and reports the outcome. Every failure becomes a failure
-// line, a taken output name with skipExisting a skipped line, except
-// ConversionCancelled, which propagates.
+// Converts source and reports the outcome; the output never replaces a
+// source of a batch that runs or waits (BatchSources). Every failure becomes
+// a failure line, a taken output name with skipExisting a skipped line,
+// except ConversionCancelled, which propagates.
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ProgressCallback& progress);
 

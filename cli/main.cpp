@@ -15,6 +15,7 @@
 
 #include "audio_files.h"
 #include "batch_runner.h"
+#include "batch_sources.h"
 #include "cancel_signal.h"
 #include "conversion_error.h"
 #include "options.h"
@@ -107,6 +108,7 @@ int convertAll(const cli::Options& options) {
     batch.push_back({file.source, std::move(choices)});
   }
 
+  const BatchSources sources(files);
   cli::ProgressBar bar(stderr, !options.quiet);
   std::int64_t finished = 0;
   bool anyFailed = badPath;

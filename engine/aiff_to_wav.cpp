@@ -10,6 +10,7 @@
 #include "conversion_error.h"
 #include "aiff_to_wav_mapping.h"
 #include "mapped_file.h"
+#include "mapped_read_guard.h"
 #include "output_file.h"
 #include "sample_conversion.h"
 #include "sample_pieces.h"
@@ -63,15 +64,15 @@ Bytes fmtChunk(const WavLayout& layout) {
 
 }  // namespace
 
-ConversionResult convertAiffToWav(const std::filesystem::path& source, const std::filesystem::path& output,
+ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress) {
   return convertAiffToWavWithText(source, output, progress, false);
 }
 
-ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const std::filesystem::path& output,
+ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
                                           const ProgressCallback& progress, bool keepNamesAndText) {
   MappedFile mapped(source);
-  const AiffInfo info = readAiff(mapped.view());
+  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
 
   WavLayout layout;
   layout.channels = static_cast<std::uint64_t>(info.channels);
@@ -145,11 +146,11 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
   if (!trailing.empty()) out.append(trailing);
   if (progress && framesUsed == 0) progress(1.0);
 
-  ConversionResult result{output,
+  ConversionResult result{output.path,
                           summaryText(info.sampleSize, info.channels, layout.sampleRate, metadata.rootKey,
                                       metadata.cents, metadata.loopCount, 0, metadata.cuePointCount),
                           std::move(warnings)};
-  out.commit();
+  result.outputURL = out.commit();
   return result;
 }
 

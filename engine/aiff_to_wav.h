@@ -3,14 +3,16 @@
 #include <filesystem>
 
 #include "conversion_types.h"
+#include "output_file.h"
 
 namespace korvalt {
 
-// Converts an AIFF or AIFF-C file into a WAV file at exactly output.
-ConversionResult convertAiffToWav(const std::filesystem::path& source, const std::filesystem::path& output,
+// Converts an AIFF or AIFF-C file into a WAV file at output (a path: exactly
+// there); the result names where it went.
+ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress);
 // keepNamesAndText: see mapAiffMetadata.
-ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const std::filesystem::path& output,
+ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
                                           const ProgressCallback& progress, bool keepNamesAndText);
 
 }  // namespace korvalt

@@ -23,6 +23,7 @@ const char* messageKey(ConversionError::Code code) {
     case C::missingComm: return N_("The COMM chunk is missing or damaged.");
     case C::missingSound: return N_("The SSND chunk is missing.");
     case C::tooLarge: return N_("The file is too large (max. 4 GB).");
+    case C::notRegularFile: return N_("Not a regular file");
   }
   return "";
 }

@@ -20,6 +20,7 @@ class ConversionError : public std::exception {
     missingComm,
     missingSound,
     tooLarge,
+    notRegularFile,  // a FIFO, socket or device named like an audio file
   };
 
   explicit ConversionError(Code code, std::string text = {});

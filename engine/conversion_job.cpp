@@ -7,16 +7,16 @@
 namespace korvalt {
 
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
-                               const ProgressCallback& progress) {
+                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected) {
   const Direction direction = detectFormat(source);
   if (choices.skipExisting) {
     // The output's name is the first one that is not the source itself.
     OutputChoices firstName = choices;
     firstName.overwrite = true;
-    const auto taken = outputLocation(source, direction, firstName);
+    const auto taken = outputLocation(source, direction, firstName, isProtected);
     if (entryExists(taken)) throw OutputExists{taken};
   }
-  const auto output = outputLocation(source, direction, choices);
+  const OutputTarget output = outputTarget(source, direction, choices, isProtected);
   return direction == Direction::aiffToWav
              ? convertAiffToWavWithText(source, output, progress, choices.keepNamesAndText)
              : convertWavToAiffWithText(source, output, progress, choices.keepNamesAndText);

@@ -3,14 +3,16 @@
 #include <filesystem>
 
 #include "conversion_types.h"
+#include "file_identity.h"
 #include "output_location.h"
 
 namespace korvalt {
 
 // Converts one file by its content to the other format at the location the
-// choices give. Errors pass through unchanged; OutputExists when the choices
-// skip existing outputs and the output's name is taken.
+// choices give, never replacing the source or a file isProtected names.
+// Errors pass through unchanged; OutputExists when the choices skip existing
+// outputs and the output's name is taken.
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
-                               const ProgressCallback& progress);
+                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected = {});
 
 }  // namespace korvalt

@@ -1,12 +1,12 @@
 #include "format_detection.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 #include "conversion_error.h"
+#include "mapped_file.h"
 #include "texts.h"
 
 namespace korvalt {
@@ -15,24 +15,19 @@ namespace {
 
 constexpr std::size_t kSignatureBytes = 12;
 
-// Reads up to kSignatureBytes from the start of the file; the descriptor is
-// closed on every path.
+// Reads up to kSignatureBytes from the start of the file.
 std::size_t readSignature(const std::filesystem::path& source, unsigned char (&buffer)[kSignatureBytes]) {
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::filesystem::filesystem_error("open", source, std::error_code(errno, std::generic_category()));
+  const SourceFile file = openSourceFile(source);
   std::size_t got = 0;
   while (got < kSignatureBytes) {
-    const ssize_t n = ::read(fd, buffer + got, kSignatureBytes - got);
+    const ssize_t n = ::read(file.fd.get(), buffer + got, kSignatureBytes - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw std::filesystem::filesystem_error("read", source, std::error_code(error, std::generic_category()));
+      throw std::filesystem::filesystem_error("read", source, std::error_code(errno, std::generic_category()));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   return got;
 }
 
@@ -59,6 +54,8 @@ bool hasAudioSignature(const std::filesystem::path& source) {
     if (readSignature(source, bytes) < kSignatureBytes) return false;
   } catch (const std::filesystem::filesystem_error&) {
     return false;
+  } catch (const ConversionError&) {
+    return false;  // not a regular file
   }
   if (isCode(bytes, "RIFF")) return isCode(bytes + 8, "WAVE");
   return isCode(bytes, "FORM") && (isCode(bytes + 8, "AIFF") || isCode(bytes + 8, "AIFC"));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "conversion_error.h"
+
 namespace korvalt {
 
 namespace {
@@ -21,40 +23,40 @@ std::uint64_t pageSize() {
   return size;
 }
 
+// A FIFO, a socket or a device, found before opening or after it.
+void refuseUnlessRegular(const std::filesystem::path& path, mode_t mode) {
+  if (S_ISDIR(mode)) throwSystemError("cannot map file", path, EISDIR);
+  if (!S_ISREG(mode)) throw ConversionError(ConversionError::Code::notRegularFile);
+}
+
 }  // namespace
 
-MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throwSystemError("cannot open file", path, errno);
-
+SourceFile openSourceFile(const std::filesystem::path& path) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throwSystemError("cannot read file status", path, error);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throwSystemError("cannot map file", path, EISDIR);
-  }
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > 0) {
-    void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) {
-      const int error = errno;
-      ::close(fd);
-      throwSystemError("cannot map file", path, error);
-    }
+  if (::stat(path.c_str(), &st) != 0) throwSystemError("cannot open file", path, errno);
+  refuseUnlessRegular(path, st.st_mode);
+  SourceFile file;
+  do {
+    file.fd = FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  } while (!file.fd && errno == EINTR);
+  if (!file.fd) throwSystemError("cannot open file", path, errno);
+  if (::fstat(file.fd.get(), &st) != 0) throwSystemError("cannot read file status", path, errno);
+  refuseUnlessRegular(path, st.st_mode);
+  file.size = static_cast<std::uint64_t>(st.st_size);
+  return file;
+}
+
+MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
+  // The mapping keeps the file; the descriptor goes at the end of this scope.
+  const SourceFile file = openSourceFile(path);
+  if (file.size > 0) {
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(file.size), PROT_READ, MAP_PRIVATE, file.fd.get(), 0);
+    if (data == MAP_FAILED) throwSystemError("cannot map file", path, errno);
     // Only a hint: read-ahead grows, pages behind are dropped sooner.
-    ::madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    ::madvise(data, static_cast<std::size_t>(file.size), MADV_SEQUENTIAL);
     data_ = static_cast<const std::uint8_t*>(data);
-    size_ = size;
+    size_ = file.size;
   }
-  // The mapping keeps the file; the descriptor is no longer needed.
-  ::close(fd);
 }
 
 MappedFile::~MappedFile() {

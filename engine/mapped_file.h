@@ -5,8 +5,22 @@
 #include <filesystem>
 
 #include "byte_view.h"
+#include "file_descriptor.h"
 
 namespace korvalt {
+
+// A source opened for reading. Only a regular file (after following links)
+// is opened: anything else is refused before it is opened, as opening a
+// FIFO or a device can block for ever or act on the device; a folder gives
+// the system's EISDIR. The open does not block either way, and a type that
+// changed in between is refused after it. Throws
+// std::filesystem::filesystem_error with the system's error, or
+// ConversionError::Code::notRegularFile.
+struct SourceFile {
+  FileDescriptor fd;
+  std::uint64_t size = 0;
+};
+SourceFile openSourceFile(const std::filesystem::path& path);
 
 class MappedFile {
  public:

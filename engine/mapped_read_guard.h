@@ -1,40 +1,94 @@
 #pragma once
 // Reading a mapped file ends with SIGBUS when the pages are gone: another
 // program shortened the file, or the disk failed or was removed. While a
-// guarded read runs, that signal ends the read with the system's I/O error
-// instead of ending the process.
+// guarded read runs, such a page of its mapping reads as zeros instead, and
+// once the read is over the guard fails it with the system's I/O error for
+// that file. The read itself returns or throws as usual, so it may hold any
+// objects and run any code, a whole header parse included.
 
-#include <csetjmp>
+#include <csignal>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <type_traits>
+#include <utility>
+
+#include "mapped_file.h"
 
 namespace korvalt {
 
 namespace detail {
-// The jump target of the guarded read running on this thread, if any.
-sigjmp_buf*& mappedReadTarget();
+
+// One guarded read on this thread; guards nest, an inner one points to the
+// one it interrupted and hands back to it when it ends.
+struct MappedReadGuard {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+  volatile std::sig_atomic_t failed = 0;
+  MappedReadGuard* previous = nullptr;
+};
+
+MappedReadGuard*& currentMappedReadGuard();
 void installBusErrorHandler();
+
+class GuardScope {
+ public:
+  explicit GuardScope(const MappedFile& mapped) {
+    installBusErrorHandler();
+    const ByteView view = mapped.view();
+    guard_.begin = reinterpret_cast<std::uintptr_t>(view.bytes(0, view.size()).data());
+    guard_.end = guard_.begin + view.size();
+    guard_.previous = currentMappedReadGuard();
+    currentMappedReadGuard() = &guard_;
+  }
+  ~GuardScope() { currentMappedReadGuard() = guard_.previous; }
+  GuardScope(const GuardScope&) = delete;
+  GuardScope& operator=(const GuardScope&) = delete;
+
+  bool failed() const { return guard_.failed != 0; }
+
+ private:
+  MappedReadGuard guard_;
+};
+
+[[noreturn]] inline void throwMappedReadError(const std::filesystem::path& path) {
+  throw std::filesystem::filesystem_error("cannot read file", path, std::error_code(EIO, std::system_category()));
+}
+
 }  // namespace detail
 
-// Runs read(), which touches bytes of the mapping of path. read is left by
-// siglongjmp when the mapping fails it, so it must hold no object with a
-// destructor of its own: plain loops over spans only.
+// Runs read(), which touches bytes of mapped, and returns what it returns.
 template <typename Read>
-void guardedMappedRead(const std::filesystem::path& path, Read&& read) {
-  detail::installBusErrorHandler();
-  sigjmp_buf target;
-  if (sigsetjmp(target, 1) != 0) {
-    detail::mappedReadTarget() = nullptr;
-    throw std::filesystem::filesystem_error("cannot read file", path, std::error_code(EIO, std::system_category()));
+auto guardedMappedRead(const MappedFile& mapped, Read&& read) -> std::invoke_result_t<Read&> {
+  using Result = std::invoke_result_t<Read&>;
+  std::exception_ptr error;
+  if constexpr (std::is_void_v<Result>) {
+    {
+      detail::GuardScope scope(mapped);
+      try {
+        read();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (scope.failed()) detail::throwMappedReadError(mapped.path());
+    }
+    if (error) std::rethrow_exception(error);
+  } else {
+    std::optional<Result> result;
+    {
+      detail::GuardScope scope(mapped);
+      try {
+        result.emplace(read());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (scope.failed()) detail::throwMappedReadError(mapped.path());
+    }
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
   }
-  detail::mappedReadTarget() = &target;
-  try {
-    read();
-  } catch (...) {
-    detail::mappedReadTarget() = nullptr;
-    throw;
-  }
-  detail::mappedReadTarget() = nullptr;
 }
 
 }  // namespace korvalt

@@ -1,8 +1,10 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -19,9 +21,14 @@ namespace {
   throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::system_category()));
 }
 
+std::atomic<bool> unnamedAllowed{true};
+
 // Longest file name most file systems take.
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kSuffixLength = 6;
+// Names tried for a hidden file, and further names after a taken one.
+constexpr int kHiddenAttempts = 100;
+constexpr int kPublishAttempts = 10000;
 
 // ".<name>.XXXXXX": hidden, in the same folder (so the rename stays on one
 // file system and is atomic), and short enough for the name limit.
@@ -40,42 +47,93 @@ std::filesystem::path hiddenCandidate(const std::filesystem::path& output, std::
   return output.parent_path() / ("." + name + "." + suffix);
 }
 
+std::mt19937_64 seededRandom() {
+  return std::mt19937_64(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& output) {
+  const auto parent = output.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// An unnamed file is linked into place through /proc; without it the file
+// could be written but never published.
+bool canLinkUnnamed() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// No replacing rename on this file system: link + unlink, or last of all a
+// rename after a check (the file systems that have neither, a few network
+// and foreign ones, leave a short window).
+enum class Placed { done, taken };
+
+Placed moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Placed::done;
+  if (errno == EEXIST) return Placed::taken;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throwSystemError("cannot rename file", to, errno);
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return Placed::done;
+  }
+  if (errno == EEXIST) return Placed::taken;
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV) {
+    throwSystemError("cannot rename file", to, errno);
+  }
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return Placed::taken;
+  if (std::rename(from.c_str(), to.c_str()) != 0) throwSystemError("cannot rename file", to, errno);
+  return Placed::done;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const std::filesystem::path& output, std::span<const std::uint8_t> header) : output_(output) {
+namespace detail {
+void allowUnnamedOutputFiles(bool allowed) { unnamedAllowed = allowed; }
+}  // namespace detail
+
+OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header) : target_(std::move(target)) {
+  const std::filesystem::path& output = target_.path;
   std::error_code ec;
   // The entry itself, not a link's target: a link is replaced like a file.
-  if (std::filesystem::symlink_status(output_, ec).type() == std::filesystem::file_type::directory) {
-    throw ConversionError::writeFailed(output_.string());
+  if (std::filesystem::symlink_status(output, ec).type() == std::filesystem::file_type::directory) {
+    throw ConversionError::writeFailed(output.string());
   }
-  if (const auto parent = output_.parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
+  if (const auto parent = output.parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
 
-  // O_EXCL with mode 0666 rather than mkstemp: the file gets the permissions a
+  // Mode 0666 rather than mkstemp's 0600: the file gets the permissions a
   // plain create gives (umask, default ACLs), without touching the umask.
-  std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    hidden_ = hiddenCandidate(output_, random);
-    fd_ = ::open(hidden_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST && errno != EINTR) break;
+  if (unnamedAllowed && canLinkUnnamed()) {
+    do {
+      fd_ = FileDescriptor(::open(folderOf(output).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    } while (!fd_ && errno == EINTR);
   }
-  if (fd_ < 0) {
-    hidden_.clear();
-    throw ConversionError::writeFailed(output_.string());
+  if (!fd_) {
+    // No O_TMPFILE here (or an error it will repeat): a hidden file.
+    std::mt19937_64 random = seededRandom();
+    for (int attempt = 0; attempt < kHiddenAttempts && !fd_; ++attempt) {
+      hidden_ = hiddenCandidate(output, random);
+      fd_ = FileDescriptor(::open(hidden_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (!fd_ && errno != EEXIST && errno != EINTR) break;
+    }
+    if (!fd_) {
+      hidden_.clear();
+      throw ConversionError::writeFailed(output.string());
+    }
   }
   try {
     writeAll(header);
   } catch (const std::system_error&) {
     // The file with its header is the created file: failing here is failing
     // to create it.
-    closeDescriptor();
-    ::unlink(hidden_.c_str());
+    fd_.reset();
+    if (!hidden_.empty()) ::unlink(hidden_.c_str());
     hidden_.clear();
-    throw ConversionError::writeFailed(output_.string());
+    throw ConversionError::writeFailed(output.string());
   }
 }
 
 OutputFile::~OutputFile() {
-  closeDescriptor();
+  fd_.reset();
   if (!committed_ && !hidden_.empty()) ::unlink(hidden_.c_str());
 }
 
@@ -91,10 +149,10 @@ std::uint64_t OutputFile::reserve(std::uint64_t length) {
 }
 
 void OutputFile::startWriteback(std::uint64_t end) {
-  if (fd_ < 0 || end < writebackStarted_ + kWritebackBytes) return;
+  if (!fd_ || end < writebackStarted_ + kWritebackBytes) return;
   end -= end % kWritebackBytes;
   // No waiting here: the writes go on while the disk takes the earlier ones.
-  ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_), static_cast<off_t>(end - writebackStarted_),
+  ::sync_file_range(fd_.get(), static_cast<off_t>(writebackStarted_), static_cast<off_t>(end - writebackStarted_),
                     SYNC_FILE_RANGE_WRITE);
   writebackStarted_ = end;
 }
@@ -107,47 +165,87 @@ void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
 // pwrite rather than write: the room reserve() leaves is skipped over, and
 // writers on several threads need no shared file position.
 void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
-  if (fd_ < 0) throwSystemError("cannot write file", output_, EBADF);
+  if (!fd_) throwSystemError("cannot write file", target_.path, EBADF);
   const std::uint8_t* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
+    const ssize_t written = ::pwrite(fd_.get(), p, left, static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
-      throwSystemError("cannot write file", output_, errno);
+      throwSystemError("cannot write file", target_.path, errno);
     }
     // A regular file takes at least one byte or reports why not; treat the
     // odd zero like a full disk rather than spin.
-    if (written == 0) throwSystemError("cannot write file", output_, ENOSPC);
+    if (written == 0) throwSystemError("cannot write file", target_.path, ENOSPC);
     p += written;
     left -= static_cast<std::size_t>(written);
     offset += static_cast<std::uint64_t>(written);
   }
 }
 
-void OutputFile::commit() {
-  if (fd_ < 0 || committed_) throwSystemError("cannot finish file", output_, EBADF);
-  // On the disk before the rename: a crash must not leave a short file at the
-  // output path in place of the old one.
+std::filesystem::path OutputFile::commit() {
+  if (!fd_ || committed_) throwSystemError("cannot finish file", target_.path, EBADF);
+  // On the disk before it is published: a crash must not leave a short file
+  // at the output path in place of the old one.
   int result;
   do {
-    result = ::fsync(fd_);
+    result = ::fsync(fd_.get());
   } while (result != 0 && errno == EINTR);
-  if (result != 0) throwSystemError("cannot write file", output_, errno);
-  const int fd = fd_;
-  fd_ = -1;
-  // EINTR from close still releases the descriptor on Linux, and the data is
-  // already synced.
-  if (::close(fd) != 0 && errno != EINTR) throwSystemError("cannot close file", output_, errno);
-  if (std::rename(hidden_.c_str(), output_.c_str()) != 0) throwSystemError("cannot rename file", output_, errno);
+  if (result != 0) throwSystemError("cannot write file", target_.path, errno);
+
+  std::filesystem::path published = target_.path;
+  if (hidden_.empty()) {
+    if (target_.replace) {
+      // A link cannot replace: give the file a hidden name, then rename it.
+      std::mt19937_64 random = seededRandom();
+      for (int attempt = 0; attempt < kHiddenAttempts && hidden_.empty(); ++attempt) {
+        const auto candidate = hiddenCandidate(target_.path, random);
+        if (::linkat(AT_FDCWD, descriptorPath(fd_.get()).c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          hidden_ = candidate;
+        } else if (errno != EEXIST) {
+          throwSystemError("cannot write file", target_.path, errno);
+        }
+      }
+      if (hidden_.empty()) throwSystemError("cannot write file", target_.path, EEXIST);
+      fd_.reset();
+      if (std::rename(hidden_.c_str(), target_.path.c_str()) != 0) throwSystemError("cannot rename file", target_.path, errno);
+    } else {
+      published = publishWithoutReplacing({});
+      fd_.reset();
+    }
+  } else {
+    // EINTR from close still releases the descriptor on Linux, and the data is
+    // already synced.
+    if (::close(fd_.release()) != 0 && errno != EINTR) throwSystemError("cannot close file", target_.path, errno);
+    if (target_.replace) {
+      if (std::rename(hidden_.c_str(), target_.path.c_str()) != 0) throwSystemError("cannot rename file", target_.path, errno);
+    } else {
+      published = publishWithoutReplacing(hidden_);
+    }
+  }
   committed_ = true;
+  return published;
 }
 
-void OutputFile::closeDescriptor() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+// Tries the target's name and, while each is taken, the next ones; from is
+// the hidden file, or empty for the unnamed one.
+std::filesystem::path OutputFile::publishWithoutReplacing(const std::filesystem::path& from) {
+  std::filesystem::path to = target_.path;
+  for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+    Placed placed;
+    if (from.empty()) {
+      const bool linked =
+          ::linkat(AT_FDCWD, descriptorPath(fd_.get()).c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (!linked && errno != EEXIST) throwSystemError("cannot write file", to, errno);
+      placed = linked ? Placed::done : Placed::taken;
+    } else {
+      placed = moveWithoutReplacing(from, to);
+    }
+    if (placed == Placed::done) return to;
+    if (!target_.nextName) break;
+    to = target_.nextName();
   }
+  throwSystemError("cannot write file", to, EEXIST);
 }
 
 }  // namespace korvalt

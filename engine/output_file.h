@@ -1,22 +1,43 @@
 #pragma once
 // A new output file that appears at its place only when it is complete: it is
-// written under a hidden name in the output's own folder and renamed over the
-// output path at the end, so a failed or cancelled conversion leaves whatever
-// stood there untouched and no partial file behind.
+// written as an unnamed file in the output's own folder (O_TMPFILE), or where
+// the file system cannot do that under a hidden name there, and linked or
+// renamed into place at the end. A failed, cancelled or killed conversion
+// leaves whatever stood there untouched and, with an unnamed file, nothing
+// behind at all.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
+
+#include "file_descriptor.h"
 
 namespace korvalt {
 
+// Where an output is published. With replace an entry at path is replaced
+// (the overwrite choice); without it an existing entry is never replaced:
+// when one appeared at path since it was chosen, nextName gives the next
+// name to try, and so on until one is free.
+struct OutputTarget {
+  std::filesystem::path path;
+  bool replace = true;
+  std::function<std::filesystem::path()> nextName;
+
+  // Exactly at path, replacing what is there.
+  OutputTarget(std::filesystem::path exactly) : path(std::move(exactly)) {}  // NOLINT: implicit on purpose
+  OutputTarget(std::filesystem::path first, bool replaceExisting, std::function<std::filesystem::path()> next)
+      : path(std::move(first)), replace(replaceExisting), nextName(std::move(next)) {}
+};
+
 class OutputFile {
  public:
-  // A folder at output is refused (writeFailed), then the output's folder is
-  // created with its missing parents (the system's error on failure), then
-  // the hidden file with header as its contents (writeFailed on failure).
-  OutputFile(const std::filesystem::path& output, std::span<const std::uint8_t> header);
-  // Removes the hidden file unless commit() succeeded.
+  // A folder at the target path is refused (writeFailed), then the output's
+  // folder is created with its missing parents (the system's error on
+  // failure), then the file with header as its contents (writeFailed on
+  // failure).
+  OutputFile(OutputTarget target, std::span<const std::uint8_t> header);
+  // Removes the file unless commit() succeeded.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -40,22 +61,31 @@ class OutputFile {
   // Bytes written or reserved so far, the header included.
   std::uint64_t size() const { return size_; }
 
-  // Flushes the file to the disk, closes it and renames it over the output
-  // path, replacing a file there. The system's error on failure.
-  void commit();
+  // True while the file has no name in the folder (O_TMPFILE).
+  bool unnamed() const { return hidden_.empty() && fd_; }
+
+  // Flushes the file to the disk, closes it and puts it at the target, and
+  // returns where it went. The system's error on failure.
+  std::filesystem::path commit();
 
  private:
   void writeAll(std::span<const std::uint8_t> bytes);
-  void closeDescriptor();
+  std::filesystem::path publishWithoutReplacing(const std::filesystem::path& from);
 
   static constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
 
-  std::filesystem::path output_;
-  std::filesystem::path hidden_;
-  int fd_ = -1;
+  OutputTarget target_;
+  std::filesystem::path hidden_;  // empty for an unnamed file
+  FileDescriptor fd_;
   std::uint64_t size_ = 0;
   std::uint64_t writebackStarted_ = 0;  // the disk was asked for the bytes below
   bool committed_ = false;
 };
+
+namespace detail {
+// For tests: false makes every output a hidden named file, as on a file
+// system without O_TMPFILE.
+void allowUnnamedOutputFiles(bool allowed);
+}  // namespace detail
 
 }  // namespace korvalt

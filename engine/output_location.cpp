@@ -1,6 +1,8 @@
 #include "output_location.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -31,21 +33,66 @@ bool entryExists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-std::filesystem::path outputLocation(const std::filesystem::path& source, Direction direction,
-                                     const OutputChoices& choices) {
-  const bool toWav = direction == Direction::aiffToWav;
-  std::filesystem::path folder = choices.outputFolder.empty() ? source.parent_path() : choices.outputFolder;
-  if (choices.useSubfolder) folder /= toWav ? "WAV" : "AIFF";
-  const std::string base = baseName(source);
-  const std::string ext = toWav ? ".wav" : ".aif";
-  const std::string sourcePath = standardizedPath(source).string();
+namespace {
 
-  std::filesystem::path candidate = folder / (base + ext);
-  for (std::uint64_t n = 1;; ++n) {
-    if (!entryExists(candidate)) return candidate;
-    if (choices.overwrite && standardizedPath(candidate).string() != sourcePath) return candidate;
-    candidate = folder / (base + " (" + std::to_string(n) + ")" + ext);
+// The numbered names of one output, in order, skipping what may not be used.
+class OutputNames {
+ public:
+  OutputNames(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
+              ProtectedFileCheck isProtected)
+      : base_(baseName(source)),
+        ext_(direction == Direction::aiffToWav ? ".wav" : ".aif"),
+        sourcePath_(standardizedPath(source).string()),
+        sourceIdentity_(fileIdentity(source)),
+        overwrite_(choices.overwrite),
+        isProtected_(std::move(isProtected)) {
+    folder_ = choices.outputFolder.empty() ? source.parent_path() : choices.outputFolder;
+    if (choices.useSubfolder) folder_ /= direction == Direction::aiffToWav ? "WAV" : "AIFF";
   }
+
+  // The next usable name after the last one given.
+  std::filesystem::path next() {
+    for (;; ++number_) {
+      const auto candidate =
+          number_ == 0 ? folder_ / (base_ + ext_) : folder_ / (base_ + " (" + std::to_string(number_) + ")" + ext_);
+      if (!entryExists(candidate) || (overwrite_ && !mustStay(candidate))) {
+        ++number_;
+        return candidate;
+      }
+    }
+  }
+
+ private:
+  // The source itself or a protected file, through whatever path.
+  bool mustStay(const std::filesystem::path& candidate) const {
+    if (standardizedPath(candidate).string() == sourcePath_) return true;
+    const auto identity = fileIdentity(candidate);
+    if (!identity) return false;
+    return identity == sourceIdentity_ || (isProtected_ && isProtected_(*identity));
+  }
+
+  std::filesystem::path folder_;
+  std::string base_;
+  std::string ext_;
+  std::string sourcePath_;
+  std::optional<FileIdentity> sourceIdentity_;
+  bool overwrite_;
+  ProtectedFileCheck isProtected_;
+  std::uint64_t number_ = 0;
+};
+
+}  // namespace
+
+std::filesystem::path outputLocation(const std::filesystem::path& source, Direction direction,
+                                     const OutputChoices& choices, const ProtectedFileCheck& isProtected) {
+  return OutputNames(source, direction, choices, isProtected).next();
+}
+
+OutputTarget outputTarget(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
+                          const ProtectedFileCheck& isProtected) {
+  auto names = std::make_shared<OutputNames>(source, direction, choices, isProtected);
+  std::filesystem::path first = names->next();
+  return OutputTarget(std::move(first), choices.overwrite, [names] { return names->next(); });
 }
 
 }  // namespace korvalt

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "conversion_types.h"
+#include "file_identity.h"
+#include "output_file.h"
 
 namespace korvalt {
 
@@ -20,12 +22,20 @@ struct OutputChoices {
 };
 
 // The output file: next to the source (or in the output folder) or in the
-// "AIFF"/"WAV" subfolder there, named
-// after the source with the other format's extension; with overwrite off the
-// first free name of base.ext, base (1).ext, …; the source itself is never the
-// output. Creates nothing and never fails.
+// "AIFF"/"WAV" subfolder there, named after the source with the other
+// format's extension; with overwrite off the first free name of base.ext,
+// base (1).ext, …. The source itself (by file identity, or by its spelling
+// when that cannot be found out) and every file isProtected names are never
+// the output: they count as taken, overwrite or not. Creates nothing and
+// never fails.
 std::filesystem::path outputLocation(const std::filesystem::path& source, Direction direction,
-                                     const OutputChoices& choices);
+                                     const OutputChoices& choices, const ProtectedFileCheck& isProtected = {});
+
+// outputLocation as a target to publish at: with overwrite off an entry that
+// appears at the chosen name before the output is complete stays, and the
+// output takes the next free name after it.
+OutputTarget outputTarget(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
+                          const ProtectedFileCheck& isProtected = {});
 
 // Lexically normalized absolute path, so two spellings of one place compare
 // equal as text.

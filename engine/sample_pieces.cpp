@@ -69,7 +69,7 @@ struct Lanes {
     const auto in =
         source.view().bytes(shape.sourceOffset + first * shape.sourceFrameBytes, frames * shape.sourceFrameBytes);
     try {
-      guardedMappedRead(source.path(), [&] { convert(in, piece, frames); });
+      guardedMappedRead(source, [&] { convert(in, piece, frames); });
       out.writeAt(offset, piece);
     } catch (...) {
       // The other lane stops before it takes another piece.

@@ -34,7 +34,7 @@ struct SamplePieces {
 };
 
 // Converts frames whole frames of in into out; runs inside the guard of
-// mapped reads, so it must hold no object with a destructor of its own.
+// mapped reads.
 using ConvertFrames =
     std::function<void(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t frames)>;
 

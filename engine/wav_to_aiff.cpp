@@ -9,6 +9,7 @@
 #include "aiff_format.h"
 #include "conversion_error.h"
 #include "mapped_file.h"
+#include "mapped_read_guard.h"
 #include "output_file.h"
 #include "sample_conversion.h"
 #include "sample_pieces.h"
@@ -79,16 +80,16 @@ Bytes instChunk(const AiffInstrument& instrument) {
 
 }  // namespace
 
-ConversionResult convertWavToAiff(const std::filesystem::path& source, const std::filesystem::path& output,
+ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress) {
   return convertWavToAiffWithText(source, output, progress, false);
 }
 
-ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const std::filesystem::path& output,
+ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
                                           const ProgressCallback& progress, bool keepNamesAndText) {
   MappedFile mapped(source);
   const ByteView file = mapped.view();
-  const WavInfo info = readWav(file);
+  const WavInfo info = guardedMappedRead(mapped, [&] { return readWav(file); });
   if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
 
   const auto channels = static_cast<std::uint64_t>(info.channels);
@@ -155,11 +156,11 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
   const std::optional<std::int64_t> rootKey =
       metadata.instrument ? std::optional<std::int64_t>(metadata.instrument->baseNote) : std::nullopt;
   const std::int64_t cents = metadata.instrument ? metadata.instrument->detune : 0;
-  ConversionResult result{output,
+  ConversionResult result{output.path,
                           summaryText(info.bitsPerSample, info.channels, info.sampleRate, rootKey, cents,
                                       metadata.loopCount, static_cast<std::int64_t>(metadata.markers.size()), 0),
                           std::move(warnings)};
-  out.commit();
+  result.outputURL = out.commit();
   return result;
 }
 

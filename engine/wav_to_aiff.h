@@ -3,14 +3,16 @@
 #include <filesystem>
 
 #include "conversion_types.h"
+#include "output_file.h"
 
 namespace korvalt {
 
-// Converts a WAV file into a plain AIFF file at exactly output.
-ConversionResult convertWavToAiff(const std::filesystem::path& source, const std::filesystem::path& output,
+// Converts a WAV file into a plain AIFF file at output (a path: exactly
+// there); the result names where it went.
+ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress);
 // keepNamesAndText: see mapWavMetadata.
-ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const std::filesystem::path& output,
+ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
                                           const ProgressCallback& progress, bool keepNamesAndText);
 
 }  // namespace korvalt

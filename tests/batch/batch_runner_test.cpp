@@ -1,4 +1,5 @@
 #include "batch_runner.h"
+#include "output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,9 @@ struct HeldConversions {
 };
 
 TEST(RunBatch, CancelStopsEveryRunningFileAndLeavesNoHiddenFile) {
+  // Named hidden files, the kind a file system without unnamed ones gets, so
+  // that the outputs being written can be seen.
+  detail::allowUnnamedOutputFiles(false);
   test::TempDir dir;
   std::vector<BatchFile> files;
   for (int i = 0; i < 10; ++i) {
@@ -179,6 +183,7 @@ TEST(RunBatch, CancelStopsEveryRunningFileAndLeavesNoHiddenFile) {
   auto after = contentsBelow(dir.path());
   for (int i = 0; i < 4; ++i) after.erase(std::to_string(i) + "/AIFF");
   EXPECT_TRUE(after == before) << "an output or a hidden file was left";
+  detail::allowUnnamedOutputFiles(true);
 }
 
 TEST(RunBatch, FilesDoneBeforeACancelKeepTheirReports) {

@@ -642,9 +642,10 @@ TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
     test::writeFile(source, ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", Bytes(frames * 4U, 3)).build());
     Capture capture;
     const pid_t child = start({"--subfolder", source.string(), source.string()}, capture);
-    // Wait until something appears in the output folder, then interrupt.
+    // Wait until the output folder appears (the output file itself has no
+    // name until it is complete), then interrupt.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(tree / "AIFF") || fs::is_empty(tree / "AIFF")) {
+    while (!fs::exists(tree / "AIFF")) {
       if (std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -67,8 +67,11 @@ TEST(OutputFile, CommitPlacesTheCompleteFile) {
       {"name at the length limit", std::string(251, 'n') + ".bin", [](const TempDir&) {}},
   };
   const UmaskScope umask(027);
+  for (const bool unnamed : {true, false}) {
+  detail::allowUnnamedOutputFiles(unnamed);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden file");
     const TempDir dir;
     c.prepare(dir);
     const fs::path output = dir / c.output;
@@ -81,8 +84,10 @@ TEST(OutputFile, CommitPlacesTheCompleteFile) {
       if (existed) {
         EXPECT_EQ(readFile(output), kOld);
       }
-      EXPECT_EQ(hiddenEntries(output.parent_path()).size(), 1u);
-      out.commit();
+      // An unnamed file is not in the folder at all.
+      EXPECT_EQ(out.unnamed(), unnamed);
+      EXPECT_EQ(hiddenEntries(output.parent_path()).size(), unnamed ? 0u : 1u);
+      EXPECT_EQ(out.commit(), output);
     }
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
     EXPECT_EQ(readFile(output), Bytes({'H', 'E', 'A', 'D', 1, 2, 3, 4, 5}));
@@ -93,6 +98,8 @@ TEST(OutputFile, CommitPlacesTheCompleteFile) {
       EXPECT_EQ(readFile(dir / "target.bin"), kOld);
     }
   }
+  }
+  detail::allowUnnamedOutputFiles(true);
 }
 
 TEST(OutputFile, AbandonedFileLeavesOutputAsItWas) {

@@ -28,7 +28,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-using Converter = ConversionResult (*)(const fs::path&, const fs::path&, const ProgressCallback&);
+using Converter = ConversionResult (*)(const fs::path&, const OutputTarget&, const ProgressCallback&);
 
 struct Direction {
   const char* name;

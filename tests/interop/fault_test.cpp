@@ -220,48 +220,47 @@ TEST(FolderAtOutputPath, IsNeverReplaced) {
 }
 
 // The batch is listed first and converted after: a file removed or cut
-// short in between gets its own message. The first file is a pipe, so the
-// test knows when the listing is over: the converter is waiting to read it
-// (one file at a time, so that nothing else is read before).
+// short in between gets its own message. The report lines of the files
+// before them fill the converter's standard output: once half of it is
+// full the listing is over, and the other half holds far fewer lines than
+// there are files before the changed ones, so those are not yet touched
+// (one file at a time).
 TEST(SourceChangedBeforeReading, RemovedAndTruncatedFilesFailAlone) {
   test::TempDir dir;
-  const fs::path pipe = dir / "first.wav";
+  // Long names give long report lines: a few of them fill the pipe.
+  const fs::path filler = dir / (std::string(200, 'f') + ".wav");
   const fs::path removed = dir / "removed.wav";
   const fs::path truncated = dir / "truncated.aif";
   const fs::path last = dir / "last.wav";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+  test::writeFile(filler, wavSource(100));
   test::writeFile(removed, wavSource(1000));
   test::writeFile(truncated, aiffSource(1000));
   test::writeFile(last, wavSource(1000));
-  const auto kept = keep({last});
+  const auto kept = keep({filler, last});
 
-  RunResult run;
-  std::thread converter([&] {
-    run = runConverter({"--jobs", "1", pipe.string(), removed.string(), truncated.string(), last.string()});
-  });
-  int fd = -1;
-  for (int i = 0; i < 1000 && fd < 0; ++i) {
-    fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (fd >= 0) {
+  constexpr std::size_t kFillers = 24;
+  // One file at a time, so that nothing after the report is read before.
+  std::vector<std::string> arguments{"--jobs", "1"};
+  arguments.insert(arguments.end(), kFillers, filler.string());
+  for (const auto& path : {removed, truncated, last}) arguments.push_back(path.string());
+  bool changed = false;
+  RunOptions options;
+  options.whenOutputHalfFull = [&] {
     fs::remove(removed);
     fs::resize_file(truncated, 30);  // the COMM chunk is cut
-    const char noise[] = "not a sound file";
-    EXPECT_GT(::write(fd, noise, sizeof noise), 0);
-    ::close(fd);
-  }
-  converter.join();
-  ASSERT_GE(fd, 0) << "the converter never opened the first file";
+    changed = true;
+  };
+  const RunResult run = runConverter(arguments, options);
+  ASSERT_TRUE(changed);
 
   ASSERT_TRUE(run.exitedWith(1)) << run.describe();
   const auto entries = parseReport(run.out);
-  ASSERT_EQ(entries.size(), 4u) << run.out;
-  EXPECT_EQ(entries[0].message, "Unsupported format: neither WAV nor AIFF");
-  EXPECT_EQ(entries[1].source, "removed.wav");
-  EXPECT_NE(entries[1].message.find(std::strerror(ENOENT)), std::string::npos) << entries[1].message;
-  EXPECT_EQ(entries[2].message, "The COMM chunk is missing or damaged.");
-  EXPECT_TRUE(entries[3].converted) << entries[3].message;
+  ASSERT_EQ(entries.size(), kFillers + 3) << run.out;
+  for (std::size_t i = 0; i < kFillers; ++i) EXPECT_TRUE(entries[i].converted) << entries[i].message;
+  EXPECT_EQ(entries[kFillers].source, "removed.wav");
+  EXPECT_NE(entries[kFillers].message.find(std::strerror(ENOENT)), std::string::npos) << entries[kFillers].message;
+  EXPECT_EQ(entries[kFillers + 1].message, "The COMM chunk is missing or damaged.");
+  EXPECT_TRUE(entries[kFillers + 2].converted) << entries[kFillers + 2].message;
   expectUnchanged(kept);
   EXPECT_FALSE(fs::exists(dir / "truncated.wav"));
   EXPECT_FALSE(fs::exists(dir / "removed.aif"));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 namespace korvalt::interop {
 
@@ -94,6 +96,16 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
   ::close(statusPipe[1]);
 
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  if (options.whenOutputHalfFull) {
+    const int size = ::fcntl(outPipe[0], F_SETPIPE_SZ, 4096);
+    for (int held = 0; size > 0 && held < size / 2 && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (::ioctl(outPipe[0], FIONREAD, &held) != 0) break;
+      siginfo_t ended{};
+      if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
+    }
+    options.whenOutputHalfFull();
+  }
   struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct RunOptions {
   // Runs the program as this user and group (only possible as root).
   std::optional<uid_t> uid;
   std::optional<gid_t> gid;
+  // Called once the program's standard output, then a pipe of the smallest
+  // size left unread, is half full: from then on the program can write no
+  // more than the other half before it must wait for the call to return.
+  std::function<void()> whenOutputHalfFull;
 };
 
 struct RunResult {

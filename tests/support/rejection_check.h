@@ -15,8 +15,7 @@
 
 namespace korvalt::test {
 
-using Converter = ConversionResult (*)(const std::filesystem::path&, const std::filesystem::path&,
-                                       const ProgressCallback&);
+using Converter = ConversionResult (*)(const std::filesystem::path&, const OutputTarget&, const ProgressCallback&);
 
 // error: the expected ConversionError, or none for a system error with errnoValue.
 inline void expectRejectedWithoutChange(Converter convert, const TempDir& dir, const std::filesystem::path& source,

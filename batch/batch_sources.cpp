@@ -1,0 +1,58 @@
+#include "batch_sources.h"
+
+#include <map>
+#include <mutex>
+
+namespace korvalt {
+
+namespace {
+
+// How many living registrations hold each file.
+struct Registry {
+  std::mutex mutex;
+  std::map<FileIdentity, std::size_t> counts;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+}  // namespace
+
+BatchSources::BatchSources(const std::vector<std::filesystem::path>& sources) {
+  for (const auto& source : sources) add(source);
+  registerAll();
+}
+
+BatchSources::BatchSources(const std::vector<CollectedFile>& sources) {
+  for (const auto& file : sources) add(file.source);
+  registerAll();
+}
+
+void BatchSources::add(const std::filesystem::path& source) {
+  if (const auto identity = fileIdentity(source)) registered_.push_back(*identity);
+}
+
+void BatchSources::registerAll() {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  for (const auto& identity : registered_) ++r.counts[identity];
+}
+
+BatchSources::~BatchSources() {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  for (const auto& identity : registered_) {
+    const auto it = r.counts.find(identity);
+    if (it != r.counts.end() && --it->second == 0) r.counts.erase(it);
+  }
+}
+
+bool isBatchSource(const FileIdentity& identity) {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  return r.counts.count(identity) != 0;
+}
+
+}  // namespace korvalt

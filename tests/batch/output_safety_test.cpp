@@ -1,0 +1,238 @@
+// What a batch may never replace, and what it refuses to read: the folder
+// holds the sources, every case ends with them byte for byte as they were,
+// and with no hidden file left in it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch_sources.h"
+#include "child_process.h"
+#include "chunk_builder.h"
+#include "output_file.h"
+#include "report_line.h"
+#include "sndfile_reader.h"
+#include "temp_dir.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const std::string kCross = "\xE2\x9C\x97";
+
+// Three loops, a cue point with a label in a LIST chunk: what a lossy round
+// trip would lose.
+Bytes richWav() {
+  test::ChunkFile file = test::ChunkFile::wav();
+  auto samples = file.writer();
+  for (std::uint16_t i = 0; i < 600; ++i) samples.u16(static_cast<std::uint16_t>(i * 97U));
+  Bytes list = {'a', 'd', 't', 'l', 'l', 'a', 'b', 'l', 10, 0, 0, 0, 1, 0, 0, 0, 'P', 'a', 'd', 0, 0, 0};
+  return file.chunk("fmt ", test::fmtPcm(1, 44100, 16))
+      .chunk("data", samples.bytes())
+      .chunk("cue ", test::cueData({{1, 20}}))
+      .chunk("LIST", list)
+      .chunk("smpl", test::smplData(60, 0, {{1, 0, 10, 49, 0, 0}, {2, 0, 100, 199, 0, 0}, {3, 1, 300, 399, 0, 0}}))
+      .build();
+}
+
+Bytes plainAiff() {
+  test::ChunkFile file = test::ChunkFile::aiff();
+  auto samples = file.writer();
+  for (std::uint16_t i = 0; i < 500; ++i) samples.u16(static_cast<std::uint16_t>(i * 31U));
+  return file.chunk("COMM", test::commData(1, 500, 16, test::extended80(44100)))
+      .chunk("SSND", test::ssndData(samples.bytes()))
+      .build();
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// "name => output  [...]": the output's name.
+std::string outputOf(const std::string& line) {
+  const auto arrow = line.find(" => ");
+  const auto bracket = line.find("  [");
+  if (arrow == std::string::npos || bracket == std::string::npos) return "(failed: " + line + ")";
+  return line.substr(arrow + 4, bracket - arrow - 4);
+}
+
+// libsndfile reads the output and finds the source's samples.
+void expectSameSamples(const fs::path& source, const fs::path& output) {
+  SCOPED_TRACE(output.string());
+  const auto in = test::readWithSndfile(source);
+  const auto out = test::readWithSndfile(output);
+  EXPECT_EQ(out.frames, in.frames);
+  EXPECT_TRUE(out.samples == in.samples);
+}
+
+// A folder from an earlier run holds Pad.wav and Pad.aif; a batch over both
+// converts each, overwrite on or off, in either order. Neither original may
+// become the other's output.
+TEST(BatchOutputs, SourcesOfTheBatchAreNeverReplaced) {
+  const struct {
+    const char* what;
+    bool overwrite;
+    std::vector<const char*> order;
+  } cases[] = {
+      {"overwrite, WAV first", true, {"Pad.wav", "Pad.aif"}},
+      {"overwrite, AIFF first", true, {"Pad.aif", "Pad.wav"}},
+      {"no overwrite", false, {"Pad.wav", "Pad.aif"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    const Bytes wav = richWav();
+    const Bytes aiff = plainAiff();
+    writeFile(dir / "Pad.wav", wav);
+    writeFile(dir / "Pad.aif", aiff);
+    const BatchSources batch({dir / "Pad.wav", dir / "Pad.aif"});
+    for (const char* name : c.order) {
+      const auto report = convertAndReportFile(dir / name, OutputChoices{.overwrite = c.overwrite}, nullptr);
+      EXPECT_TRUE(report.converted) << report.line;
+      EXPECT_EQ(outputOf(report.line), std::string(name) == "Pad.wav" ? "Pad (1).aif" : "Pad (1).wav");
+    }
+    EXPECT_EQ(readFile(dir / "Pad.wav"), wav);
+    EXPECT_EQ(readFile(dir / "Pad.aif"), aiff);
+    expectSameSamples(dir / "Pad.wav", dir / "Pad (1).aif");
+    expectSameSamples(dir / "Pad.aif", dir / "Pad (1).wav");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Pad (1).aif", "Pad (1).wav", "Pad.aif", "Pad.wav"}));
+  }
+}
+
+// A batch waiting behind the running one protects its sources as well; once
+// it is gone, overwrite replaces the old output again.
+TEST(BatchOutputs, SourcesOfAQueuedBatchAreNeverReplaced) {
+  const TempDir dir;
+  const Bytes wav = richWav();
+  const Bytes aiff = plainAiff();
+  writeFile(dir / "Pad.wav", wav);
+  writeFile(dir / "Pad.aif", aiff);
+  fs::create_directory(dir / "sub");
+  const BatchSources running({dir / "Pad.wav"});
+  {
+    const BatchSources queued({dir / "sub" / ".." / "Pad.aif"});
+    EXPECT_EQ(outputOf(convertAndReport(dir / "Pad.wav", OutputChoices{.overwrite = true}, nullptr)), "Pad (1).aif");
+  }
+  EXPECT_EQ(readFile(dir / "Pad.aif"), aiff);
+  EXPECT_EQ(outputOf(convertAndReport(dir / "Pad.wav", OutputChoices{.overwrite = true}, nullptr)), "Pad.aif");
+  EXPECT_EQ(readFile(dir / "Pad.wav"), wav);
+  expectSameSamples(dir / "Pad.wav", dir / "Pad.aif");
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Pad (1).aif", "Pad.aif", "Pad.wav", "sub"}));
+}
+
+// "AIFF" links back to the source's own folder and the WAV source is named
+// y.aif: its output AIFF/y.aif would be the source itself.
+TEST(BatchOutputs, SourceReachedThroughALinkedSubfolderStays) {
+  for (const bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "overwrite" : "no overwrite");
+    const TempDir dir;
+    const Bytes wav = richWav();
+    writeFile(dir / "y.aif", wav);
+    fs::create_directory_symlink(".", dir / "AIFF");
+    const auto report = convertAndReportFile(dir / "y.aif", OutputChoices{.useSubfolder = true, .overwrite = overwrite}, nullptr);
+    EXPECT_TRUE(report.converted) << report.line;
+    EXPECT_EQ(outputOf(report.line), "y (1).aif");
+    EXPECT_EQ(readFile(dir / "y.aif"), wav);
+    expectSameSamples(dir / "y.aif", dir / "y (1).aif");
+  }
+}
+
+// Something takes the chosen name after it was chosen and before the output
+// is complete: a file the user saves there, or a second run over the same
+// folder. Without overwrite it stays, and the output takes the next name.
+TEST(BatchOutputs, NameTakenBeforePublishingGoesToTheNextName) {
+  const Bytes wav = richWav();
+  const Bytes planted = {'m', 'i', 'n', 'e'};
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed file" : "hidden file");
+    detail::allowUnnamedOutputFiles(unnamed);
+    {
+      const TempDir dir;
+      writeFile(dir / "Take.wav", wav);
+      writeFile(dir / "Take (1).aif", planted);
+      // The last progress call comes after the last sample is written.
+      const auto line = convertAndReport(dir / "Take.wav", OutputChoices{}, [&](double fraction) {
+        if (fraction == 1.0) writeFile(dir / "Take.aif", planted);
+      });
+      EXPECT_EQ(outputOf(line), "Take (2).aif");
+      EXPECT_EQ(readFile(dir / "Take.aif"), planted);
+      EXPECT_EQ(readFile(dir / "Take (1).aif"), planted);
+      expectSameSamples(dir / "Take.wav", dir / "Take (2).aif");
+      EXPECT_EQ(readFile(dir / "Take.wav"), wav);
+      EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Take (1).aif", "Take (2).aif", "Take.aif", "Take.wav"}));
+    }
+    {
+      // Two runs at once: the second one starts and finishes while the first
+      // is about to publish; both keep their outputs.
+      const TempDir dir;
+      writeFile(dir / "Take.wav", wav);
+      std::string second;
+      const auto first = convertAndReport(dir / "Take.wav", OutputChoices{}, [&](double fraction) {
+        if (fraction == 1.0 && second.empty()) second = convertAndReport(dir / "Take.wav", OutputChoices{}, nullptr);
+      });
+      EXPECT_EQ(outputOf(second), "Take.aif");
+      EXPECT_EQ(outputOf(first), "Take (1).aif");
+      expectSameSamples(dir / "Take.wav", dir / "Take.aif");
+      expectSameSamples(dir / "Take.wav", dir / "Take (1).aif");
+      EXPECT_EQ(readFile(dir / "Take.wav"), wav);
+      EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Take (1).aif", "Take.aif", "Take.wav"}));
+    }
+  }
+  detail::allowUnnamedOutputFiles(true);
+}
+
+// A process killed in the middle of writing (SIGKILL cannot be caught)
+// leaves nothing: the unnamed file goes with its last descriptor.
+TEST(BatchOutputs, KilledConversionLeavesNoFile) {
+  const TempDir dir;
+  const Bytes wav = richWav();
+  writeFile(dir / "Take.wav", wav);
+  {
+    OutputFile probe(dir / "probe", Bytes{1});
+    if (!probe.unnamed()) GTEST_SKIP() << "no unnamed files in " << dir.path();
+  }
+  const int status = test::runInChild([&] {
+    convertAndReport(dir / "Take.wav", OutputChoices{.useSubfolder = true}, [](double) { ::raise(SIGKILL); });
+    return 0;
+  });
+  EXPECT_EQ(status, -1) << "the child was not killed";
+  EXPECT_EQ(readFile(dir / "Take.wav"), wav);
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"AIFF", "Take.wav"}));
+}
+
+// A FIFO, a socket or a device named like an audio file is refused without
+// waiting for it; the file beside it converts.
+TEST(BatchSourcesRead, OnlyRegularFilesAreRead) {
+  const TempDir dir;
+  const Bytes wav = richWav();
+  writeFile(dir / "real.wav", wav);
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo.wav", dir / "link.wav");
+  fs::create_symlink("/dev/null", dir / "null.aif");
+  for (const char* name : {"fifo.wav", "link.wav", "null.aif"}) {
+    const auto report = convertAndReportFile(dir / name, OutputChoices{}, nullptr);
+    EXPECT_FALSE(report.converted);
+    EXPECT_EQ(report.line, kCross + " " + name + ": Not a regular file");
+  }
+  const auto report = convertAndReportFile(dir / "real.wav", OutputChoices{}, nullptr);
+  EXPECT_TRUE(report.converted) << report.line;
+  expectSameSamples(dir / "real.wav", dir / "real.aif");
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"fifo.wav", "link.wav", "null.aif", "real.aif", "real.wav"}));
+}
+
+}  // namespace
+}  // namespace korvalt

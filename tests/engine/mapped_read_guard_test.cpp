@@ -1,0 +1,89 @@
+#include "mapped_read_guard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "child_process.h"
+#include "chunk_builder.h"
+#include "conversion_error.h"
+#include "mapped_file.h"
+#include "temp_dir.h"
+#include "wav_format.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TempDir;
+
+// Sample data over several pages with the loops behind it.
+Bytes wavWithLoopsAtTheEnd() {
+  return test::ChunkFile::wav()
+      .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+      .chunk("data", Bytes(5 * 4096, 0x22))
+      .chunk("smpl", test::smplData(60, 0, {{1, 0, 10, 49, 0, 0}}))
+      .build();
+}
+
+std::uint64_t pageBytes() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }
+
+// Another program shortens the file after it was mapped: the header parse
+// touches pages that are gone and fails with an I/O error, not the process.
+TEST(MappedReadGuard, HeaderParseOfAShortenedFileIsAnIoError) {
+  const struct {
+    const char* what;
+    std::uint64_t keptBytes;
+  } cases[] = {
+      {"emptied", 0},
+      {"loops cut off", 2 * pageBytes()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    test::writeFile(dir / "in.wav", wavWithLoopsAtTheEnd());
+    const MappedFile mapped(dir / "in.wav");
+    const auto whole = guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
+    ASSERT_TRUE(whole.sampler.has_value());
+    fs::resize_file(dir / "in.wav", c.keptBytes);
+    try {
+      guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
+      ADD_FAILURE() << "no error";
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_EQ(e.code().value(), EIO);
+      EXPECT_EQ(e.path1(), dir / "in.wav");
+    }
+  }
+}
+
+// A guard inside another hands the watch back when it ends: the outer read
+// still fails cleanly on a page that is gone, in a child so that a missing
+// guard cannot end the test run.
+TEST(MappedReadGuard, InnerGuardRestoresTheOuterOne) {
+  const TempDir dir;
+  test::writeFile(dir / "outer", Bytes(4 * pageBytes(), 1));
+  test::writeFile(dir / "inner", Bytes(pageBytes(), 2));
+  const int status = test::runInChild([&] {
+    const MappedFile outer(dir / "outer");
+    const MappedFile inner(dir / "inner");
+    fs::resize_file(dir / "outer", pageBytes());
+    try {
+      guardedMappedRead(outer, [&] {
+        const int innerByte = guardedMappedRead(inner, [&] { return int{inner.view().u8(0)}; });
+        if (innerByte != 2) throw std::runtime_error("inner read");
+        volatile std::uint8_t gone = outer.view().u8(3 * pageBytes());
+        (void)gone;
+      });
+      return 10;
+    } catch (const fs::filesystem_error& e) {
+      return e.code().value() == EIO && e.path1() == dir / "outer" ? 0 : 11;
+    }
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace korvalt
