@@ -1,7 +1,9 @@
 #include "eliding_label.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 
 namespace korvalt {
 
@@ -45,6 +47,21 @@ int ElidingLabel::heightForWidth(int width) const {
   const QMargins margins = contentsMargins();
   const int lines = static_cast<int>(linesAt(width - margins.left() - margins.right()).size());
   return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+}
+
+bool ElidingLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    QString whole = text();
+    whole.replace(u'\n', u' ');
+    if (shownText().replace(u'\n', u' ') != whole) {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QLabel::event(event);
 }
 
 void ElidingLabel::paintEvent(QPaintEvent*) {

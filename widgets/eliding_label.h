@@ -22,6 +22,8 @@ class ElidingLabel : public QLabel {
   bool hasHeightForWidth() const override { return m_maximumLines > 1; }
 
  protected:
+  // A shortened text shows whole as the tooltip, unless one is set.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

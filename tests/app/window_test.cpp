@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
 #include <memory>
 
 #include "app_test_support.h"
@@ -197,6 +199,11 @@ TEST(WindowStatus, ALongFileNameIsShortenedInTheMiddle) {
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Converting Str"))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(QString::fromUtf8("12.wav \u2026"))) << shown.toStdString();
   EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
+  // Pointing at it shows the whole text.
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), status->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(status, &help);
+  EXPECT_EQ(QToolTip::text(), text);
+  QToolTip::hideText();
   // A name that fits is shown whole.
   status->setText(QStringLiteral("Ready."));
   EXPECT_EQ(status->shownText(), QStringLiteral("Ready."));
