@@ -2,6 +2,7 @@
 #include <string>
 
 #include "aiff_format.h"
+#include "chunk_walker.h"
 #include "conversion_error.h"
 #include "other_chunks.h"
 #include "summary.h"
@@ -62,22 +63,22 @@ void readCommChunk(ByteView comm, bool aifc, AiffInfo& info) {
 
 std::vector<AiffMarker> readMarkChunk(ByteView mark) {
   std::vector<AiffMarker> markers;
-  const std::uint64_t e = mark.size();
-  if (e < 2) return markers;
+  const std::uint64_t markSize = mark.size();
+  if (markSize < 2) return markers;
   const std::uint16_t count = mark.u16be(0);
 
-  std::uint64_t q = 2;
+  std::uint64_t entryOffset = 2;
   for (std::uint16_t i = 0; i < count; ++i) {
     // A cut chunk keeps the complete entries before the cut.
-    if (q + kMarkerEntryBytes > e) break;
+    if (entryOffset + kMarkerEntryBytes > markSize) break;
     AiffMarker marker;
-    marker.id = mark.s16be(q);
-    marker.position = mark.u32be(q + 2);
-    const std::uint64_t length = mark.u8(q + 6);
-    marker.name = macRomanToUtf8(mark.sub(q + kMarkerEntryBytes, length));
+    marker.id = mark.s16be(entryOffset);
+    marker.position = mark.u32be(entryOffset + 2);
+    const std::uint64_t length = mark.u8(entryOffset + 6);
+    marker.name = macRomanToUtf8(mark.sub(entryOffset + kMarkerEntryBytes, length));
     markers.push_back(std::move(marker));
     // Count byte and text take an even number of bytes.
-    q += kMarkerEntryBytes + length + (length % 2 == 0 ? 1 : 0);
+    entryOffset += kMarkerEntryBytes + length + (length % 2 == 0 ? 1 : 0);
   }
   return markers;
 }
@@ -122,8 +123,8 @@ std::vector<AiffComment> readCommentChunk(ByteView comt) {
 
 AiffInfo readAiff(ByteView file) {
   using Code = ConversionError::Code;
-  const std::uint64_t n = file.size();
-  if (n < kFormHeaderBytes || file.fourCC(0) != "FORM") throw error(Code::notAIFF);
+  const std::uint64_t fileSize = file.size();
+  if (fileSize < kFormHeaderBytes || file.fourCC(0) != "FORM") throw error(Code::notAIFF);
   const std::string formType = file.fourCC(8);
   if (formType != "AIFF" && formType != "AIFC") throw error(Code::notAIFF);
   const bool aifc = formType == "AIFC";
@@ -131,48 +132,37 @@ AiffInfo readAiff(ByteView file) {
   AiffInfo info;
   bool commSeen = false;
 
-  // The form size is ignored: chunks are read up to the end of the bytes.
-  std::uint64_t p = kFormHeaderBytes;
-  while (p + 8 <= n) {
-    const std::string id = file.fourCC(p);
-    const std::uint64_t s = file.u32be(p + 4);
-    const std::uint64_t d = p + 8;
-    const std::uint64_t u = std::min(s, n - d);
-    const ByteView chunk = file.sub(d, u);
-
+  walkChunks(file, kFormHeaderBytes, ByteOrder::bigEndian, [&](const Chunk& chunk) {
+    const std::string& id = chunk.id;
+    const std::uint64_t usableSize = chunk.data.size();
     if (id == "COMM") {
-      readCommChunk(chunk, aifc, info);
+      readCommChunk(chunk.data, aifc, info);
       commSeen = true;
     } else if (id == "SSND") {
-      if (u >= kSsndHeaderBytes) {
-        const std::uint64_t offset = chunk.u32be(0);
-        const std::uint64_t start = d + kSsndHeaderBytes + offset;
+      if (usableSize >= kSsndHeaderBytes) {
+        const std::uint64_t offset = chunk.data.u32be(0);
+        const std::uint64_t start = chunk.dataOffset + kSsndHeaderBytes + offset;
         const std::uint64_t skipped = kSsndHeaderBytes + offset;
-        info.soundDataOffset = static_cast<std::int64_t>(std::min(n, start));
-        info.soundDataLength = static_cast<std::int64_t>(u > skipped ? u - skipped : 0);
+        info.soundDataOffset = static_cast<std::int64_t>(std::min(fileSize, start));
+        info.soundDataLength = static_cast<std::int64_t>(usableSize > skipped ? usableSize - skipped : 0);
       }
     } else if (id == "MARK") {
-      info.markers = readMarkChunk(chunk);
+      info.markers = readMarkChunk(chunk.data);
     } else if (id == "INST") {
-      if (u >= kInstChunkBytes) {
-        info.instrument = readInstChunk(chunk);
+      if (usableSize >= kInstChunkBytes) {
+        info.instrument = readInstChunk(chunk.data);
       } else {
         info.instrument.reset();
       }
     } else if (id == "NAME" || id == "AUTH" || id == "(c) " || id == "ANNO") {
-      info.texts.push_back(AiffText{id, macRomanToUtf8(beforeZero(chunk))});
+      info.texts.push_back(AiffText{id, macRomanToUtf8(beforeZero(chunk.data))});
     } else if (id == "COMT") {
-      const auto comments = readCommentChunk(chunk);
+      const auto comments = readCommentChunk(chunk.data);
       info.comments.insert(info.comments.end(), comments.begin(), comments.end());
     } else {
       noteOtherChunk(info.otherChunks, id);
     }
-
-    // The declared size decides where the next chunk starts, plus the pad byte
-    // that is not part of it. In 64 bits this cannot wrap, so a size near 2^32
-    // simply ends the walk.
-    p = d + s + (s & 1);
-  }
+  });
 
   if (!commSeen) throw error(Code::missingComm);
   if (info.soundDataOffset < 0) throw error(Code::missingSound);

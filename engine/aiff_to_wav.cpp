@@ -9,6 +9,8 @@
 #include "aiff_format.h"
 #include "conversion_error.h"
 #include "aiff_to_wav_mapping.h"
+#include "byte_writer.h"
+#include "chunk_walker.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"
 #include "output_file.h"
@@ -16,7 +18,6 @@
 #include "sample_pieces.h"
 #include "summary.h"
 #include "texts.h"
-#include "wav_chunk_writer.h"
 #include "wav_format.h"
 
 namespace korvalt {
@@ -43,23 +44,23 @@ struct WavLayout {
 };
 
 Bytes fmtChunk(const WavLayout& layout) {
-  Bytes data;
-  appendU16LE(data, layout.extensible ? kFormatExtensible : kFormatPcm);
-  appendU16LE(data, static_cast<std::uint16_t>(layout.channels));
-  appendU32LE(data, layout.sampleRate);
+  ByteWriter data(ByteOrder::littleEndian);
+  data.u16(layout.extensible ? kFormatExtensible : kFormatPcm);
+  data.u16(static_cast<std::uint16_t>(layout.channels));
+  data.u32(layout.sampleRate);
   // Modulo 2^32, as the field holds it; no reader relies on it.
-  appendU32LE(data, static_cast<std::uint32_t>(layout.sampleRate * layout.frameSize));
-  appendU16LE(data, static_cast<std::uint16_t>(layout.frameSize));
-  appendU16LE(data, static_cast<std::uint16_t>(layout.bytesPerSample * 8));
+  data.u32(static_cast<std::uint32_t>(layout.sampleRate * layout.frameSize));
+  data.u16(static_cast<std::uint16_t>(layout.frameSize));
+  data.u16(static_cast<std::uint16_t>(layout.bytesPerSample * 8));
   if (layout.extensible) {
-    appendU16LE(data, kExtensionSize);
-    appendU16LE(data, static_cast<std::uint16_t>(layout.validBits));
+    data.u16(kExtensionSize);
+    data.u16(static_cast<std::uint16_t>(layout.validBits));
     const std::uint32_t mask = layout.channels == 1 ? 0x4 : layout.channels == 2 ? 0x3 : 0x0;
-    appendU32LE(data, mask);
-    appendU16LE(data, kFormatPcm);
-    data.insert(data.end(), std::begin(kPcmSubFormatTail), std::end(kPcmSubFormatTail));
+    data.u32(mask);
+    data.u16(kFormatPcm);
+    data.raw(kPcmSubFormatTail);
   }
-  return data;
+  return data.take();
 }
 
 }  // namespace
@@ -105,26 +106,22 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
       mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, keepNamesAndText);
 
   const Bytes fmt = fmtChunk(layout);
-  Bytes trailing;
-  if (metadata.cueData) appendChunk(trailing, "cue ", *metadata.cueData);
-  if (metadata.smplData) appendChunk(trailing, "smpl", *metadata.smplData);
-  if (metadata.instData) appendChunk(trailing, "inst", *metadata.instData);
-  if (metadata.adtlData) appendChunk(trailing, "LIST", *metadata.adtlData);
-  if (metadata.infoData) appendChunk(trailing, "LIST", *metadata.infoData);
+  ByteWriter trailing(ByteOrder::littleEndian);
+  if (metadata.cueData) trailing.chunk("cue ", *metadata.cueData);
+  if (metadata.smplData) trailing.chunk("smpl", *metadata.smplData);
+  if (metadata.instData) trailing.chunk("inst", *metadata.instData);
+  if (metadata.adtlData) trailing.chunk("LIST", *metadata.adtlData);
+  if (metadata.infoData) trailing.chunk("LIST", *metadata.infoData);
 
   const std::uint64_t riffSize =
       4 + (kChunkHeaderBytes + fmt.size()) + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + trailing.size();
   if (riffSize > kMaxRiffSize) throw ConversionError(ConversionError::Code::tooLarge);
 
-  Bytes header;
-  header.insert(header.end(), {'R', 'I', 'F', 'F'});
-  appendU32LE(header, static_cast<std::uint32_t>(riffSize));
-  header.insert(header.end(), {'W', 'A', 'V', 'E'});
-  appendChunk(header, "fmt ", fmt);
-  header.insert(header.end(), {'d', 'a', 't', 'a'});
-  appendU32LE(header, static_cast<std::uint32_t>(dataSize));
+  ByteWriter header(ByteOrder::littleEndian);
+  header.code("RIFF").u32(static_cast<std::uint32_t>(riffSize)).code("WAVE").chunk("fmt ", fmt);
+  header.code("data").u32(static_cast<std::uint32_t>(dataSize));
 
-  OutputFile out(output, header);
+  OutputFile out(output, header.bytes());
   SamplePieces pieces;
   pieces.frames = framesUsed;
   pieces.sourceOffset = static_cast<std::uint64_t>(info.soundDataOffset);
@@ -143,7 +140,7 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
     const std::uint8_t pad = 0;
     out.append({&pad, 1});
   }
-  if (!trailing.empty()) out.append(trailing);
+  if (trailing.size() != 0) out.append(trailing.bytes());
   if (progress && framesUsed == 0) progress(1.0);
 
   ConversionResult result{output.path,

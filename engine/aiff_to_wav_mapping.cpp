@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "byte_writer.h"
 #include "other_chunks.h"
 #include "texts.h"
-#include "wav_chunk_writer.h"
 
 namespace korvalt {
 namespace {
@@ -105,25 +105,21 @@ void appendLoop(const AiffLoop& loop, const char* name, const std::unordered_map
 
 // The entries of a LIST chunk: each id, size, text ending in a zero byte and
 // the pad byte.
-void appendTextEntry(Bytes& list, std::string_view id, const Bytes& head, const std::string& text) {
-  Bytes entry = head;
-  entry.insert(entry.end(), text.begin(), text.end());
-  entry.push_back(0);
-  appendChunk(list, id, entry);
+void appendTextEntry(ByteWriter& list, std::string_view id, const Bytes& head, const std::string& text) {
+  ByteWriter entry(ByteOrder::littleEndian);
+  entry.raw(head).code(text).u8(0);
+  list.chunk(id, entry.bytes());
 }
 
-Bytes cueIdBytes(std::uint32_t id) {
-  Bytes bytes;
-  appendU32LE(bytes, id);
-  return bytes;
-}
+Bytes cueIdBytes(std::uint32_t id) { return ByteWriter(ByteOrder::littleEndian).u32(id).take(); }
 
 // Labels of the cue points (ids 1 to n) and of the loops (the ids their
 // `smpl` records name), with a region for each cue point that has one.
 std::optional<Bytes> adtlListData(const std::vector<WavCue>& cues, const std::vector<WavLoop>& loops,
                                   std::uint32_t firstLoopId) {
-  Bytes list{'a', 'd', 't', 'l'};
-  const std::size_t empty = list.size();
+  ByteWriter list(ByteOrder::littleEndian);
+  list.code("adtl");
+  const std::uint64_t empty = list.size();
   std::uint32_t id = 0;
   for (const WavCue& cue : cues) {
     ++id;
@@ -139,20 +135,20 @@ std::optional<Bytes> adtlListData(const std::vector<WavCue>& cues, const std::ve
   for (const WavCue& cue : cues) {
     ++id;
     if (cue.regionLength == 0) continue;
-    Bytes head = cueIdBytes(id);
-    appendU32LE(head, cue.regionLength);
-    head.insert(head.end(), {'r', 'g', 'n', ' '});
-    appendU32LE(head, 0);  // country, language
-    appendU32LE(head, 0);  // dialect, code page
-    appendChunk(list, "ltxt", head);
+    ByteWriter head(ByteOrder::littleEndian);
+    head.u32(id).u32(cue.regionLength).code("rgn ");
+    head.u32(0);  // country, language
+    head.u32(0);  // dialect, code page
+    list.chunk("ltxt", head.bytes());
   }
   if (list.size() == empty) return std::nullopt;
-  return list;
+  return list.take();
 }
 
 std::optional<Bytes> infoListData(const AiffInfo& info) {
-  Bytes list{'I', 'N', 'F', 'O'};
-  const std::size_t empty = list.size();
+  ByteWriter list(ByteOrder::littleEndian);
+  list.code("INFO");
+  const std::uint64_t empty = list.size();
   for (const auto& [aiffId, infoId] : kAiffTextToInfo) {
     const bool comment = std::string_view(aiffId) == "ANNO";
     std::string text;
@@ -175,7 +171,7 @@ std::optional<Bytes> infoListData(const AiffInfo& info) {
     if (!text.empty()) appendTextEntry(list, infoId, {}, text);
   }
   if (list.size() == empty) return std::nullopt;
-  return list;
+  return list.take();
 }
 
 // The cue points of the markers no loop uses, in file order. A marker named
@@ -205,20 +201,16 @@ std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
 }
 
 Bytes cueChunkData(const std::vector<WavCue>& cues) {
-  Bytes data;
-  data.reserve(4 + 24 * cues.size());
-  appendU32LE(data, static_cast<std::uint32_t>(cues.size()));
+  ByteWriter data(ByteOrder::littleEndian);
+  data.u32(static_cast<std::uint32_t>(cues.size()));
   std::uint32_t id = 0;
   for (const WavCue& cue : cues) {
-    const std::uint32_t position = cue.position;
-    appendU32LE(data, ++id);
-    appendU32LE(data, position);
-    data.insert(data.end(), {'d', 'a', 't', 'a'});
-    appendU32LE(data, 0);  // chunk start: one data chunk
-    appendU32LE(data, 0);  // block start: uncompressed
-    appendU32LE(data, position);
+    data.u32(++id).u32(cue.position).code("data");
+    data.u32(0);  // chunk start: one data chunk
+    data.u32(0);  // block start: uncompressed
+    data.u32(cue.position);
   }
-  return data;
+  return data.take();
 }
 
 struct Tuning {
@@ -240,27 +232,21 @@ Bytes smplChunkData(const Tuning& tuning, std::uint32_t wavSampleRate, const std
                     std::uint32_t firstLoopId) {
   const std::uint32_t pitchFraction = roundedU32(tuning.fractionCents / 100.0 * 4294967296.0);
   const std::uint32_t samplePeriod = roundedU32(1e9 / static_cast<double>(std::max<std::uint32_t>(wavSampleRate, 1)));
-  Bytes data;
-  data.reserve(36 + 24 * loops.size());
-  appendU32LE(data, 0);  // manufacturer
-  appendU32LE(data, 0);  // product
-  appendU32LE(data, samplePeriod);
-  appendU32LE(data, tuning.unityNote);
-  appendU32LE(data, pitchFraction);
-  appendU32LE(data, 0);  // SMPTE format
-  appendU32LE(data, 0);  // SMPTE offset
-  appendU32LE(data, static_cast<std::uint32_t>(loops.size()));
-  appendU32LE(data, 0);  // sampler data size
+  ByteWriter data(ByteOrder::littleEndian);
+  data.u32(0);  // manufacturer
+  data.u32(0);  // product
+  data.u32(samplePeriod).u32(tuning.unityNote).u32(pitchFraction);
+  data.u32(0);  // SMPTE format
+  data.u32(0);  // SMPTE offset
+  data.u32(static_cast<std::uint32_t>(loops.size()));
+  data.u32(0);  // sampler data size
   std::uint32_t cueId = firstLoopId;
   for (const WavLoop& loop : loops) {
-    appendU32LE(data, cueId++);
-    appendU32LE(data, loop.type);
-    appendU32LE(data, loop.start);
-    appendU32LE(data, loop.end);
-    appendU32LE(data, 0);  // fraction
-    appendU32LE(data, 0);  // play count: endless
+    data.u32(cueId++).u32(loop.type).u32(loop.start).u32(loop.end);
+    data.u32(0);  // fraction
+    data.u32(0);  // play count: endless
   }
-  return data;
+  return data.take();
 }
 
 std::uint8_t byteOf(std::int64_t value) { return static_cast<std::uint8_t>(static_cast<std::int8_t>(value)); }

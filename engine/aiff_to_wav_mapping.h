@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "aiff_format.h"
+#include "byte_writer.h"
 
 namespace korvalt {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct WavMetadata {
   std::optional<Bytes> smplData;  // present exactly when the source has INST

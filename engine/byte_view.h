@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "byte_order.h"
+
 namespace korvalt {
 
 class ByteView {
@@ -46,6 +48,12 @@ class ByteView {
     const auto* p = load(offset, 4);
     return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
            (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+  }
+  std::uint16_t u16(std::uint64_t offset, ByteOrder order) const {
+    return order == ByteOrder::bigEndian ? u16be(offset) : u16le(offset);
+  }
+  std::uint32_t u32(std::uint64_t offset, ByteOrder order) const {
+    return order == ByteOrder::bigEndian ? u32be(offset) : u32le(offset);
   }
   std::uint64_t u64be(std::uint64_t offset) const {
     return (static_cast<std::uint64_t>(u32be(offset)) << 32) | u32be(offset + 4);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "byte_view.h"
+#include "chunk_walker.h"
 
 namespace korvalt {
 
 // Byte sizes of the WAV structures.
 inline constexpr std::uint64_t kRiffHeaderBytes = 12;
-inline constexpr std::uint64_t kChunkHeaderBytes = 8;
 inline constexpr std::uint64_t kFmtPcmBytes = 16;
 inline constexpr std::uint64_t kFmtExtensibleBytes = 40;
 inline constexpr std::uint64_t kSmplHeaderBytes = 36;
@@ -117,10 +117,11 @@ struct WavFormat {
 // sample data.
 WavInfo readWav(ByteView file);
 
-// Chunk readers: d is the offset of the chunk's data in file, u its usable size.
-WavFormat readFmtChunk(ByteView file, std::uint64_t d, std::uint64_t u);
-std::optional<SamplerChunk> readSmplChunk(ByteView file, std::uint64_t d, std::uint64_t u);
-std::vector<CuePoint> readCueChunk(ByteView file, std::uint64_t d, std::uint64_t u);
+// Chunk readers over a chunk's data as the walk gives it: the declared data,
+// cut at the end of the file.
+WavFormat readFmtChunk(ByteView fmt);
+std::optional<SamplerChunk> readSmplChunk(ByteView smpl);
+std::vector<CuePoint> readCueChunk(ByteView cue);
 // A LIST chunk's data: adtl and INFO entries into info, other kinds into
 // info.otherChunks.
 void readListChunk(ByteView list, WavInfo& info);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "chunk_walker.h"
 #include "other_chunks.h"
 #include "text_encoding.h"
 #include "wav_format.h"
@@ -40,20 +41,13 @@ void readListChunk(ByteView list, WavInfo& info) {
   }
   // The entries are chunks themselves, with pad bytes; a cut entry keeps
   // what lies inside the list.
-  const std::uint64_t n = list.size();
-  std::uint64_t p = kListTypeBytes;
-  while (p + kChunkHeaderBytes <= n) {
-    const std::string id = list.fourCC(p);
-    const std::uint64_t size = list.u32le(p + 4);
-    const std::uint64_t dataOffset = p + kChunkHeaderBytes;
-    const ByteView entry = list.sub(dataOffset, size);
+  walkChunks(list, kListTypeBytes, ByteOrder::littleEndian, [&](const Chunk& entry) {
     if (adtl) {
-      readAdtlEntry(id, entry, info);
+      readAdtlEntry(entry.id, entry.data, info);
     } else {
-      info.infoTexts.push_back(InfoText{id, wavText(entry)});
+      info.infoTexts.push_back(InfoText{entry.id, wavText(entry.data)});
     }
-    p = dataOffset + size + (size & 1);
-  }
+  });
 }
 
 }  // namespace korvalt

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "chunk_walker.h"
 #include "conversion_error.h"
 #include "other_chunks.h"
 #include "summary.h"
@@ -42,10 +43,9 @@ InstrumentChunk readInstChunk(ByteView inst) {
 
 }  // namespace
 
-WavFormat readFmtChunk(ByteView file, std::uint64_t d, std::uint64_t u) {
+WavFormat readFmtChunk(ByteView fmt) {
   using Code = ConversionError::Code;
-  if (u < kFmtPcmBytes) throw error(Code::badFormatChunk);
-  const ByteView fmt = file.sub(d, u);
+  if (fmt.size() < kFmtPcmBytes) throw error(Code::badFormatChunk);
 
   std::uint16_t tag = fmt.u16le(kFmtTagAt);
   const std::uint16_t channels = fmt.u16le(kFmtChannelsAt);
@@ -56,7 +56,7 @@ WavFormat readFmtChunk(ByteView file, std::uint64_t d, std::uint64_t u) {
   // A short chunk that claims the extensible form has no sub-format to read
   // and keeps the tag 0xFFFE, which is then rejected as unknown.
   std::int64_t significantBits = bits;
-  if (u >= kFmtExtensibleBytes && tag == kFormatExtensible) {
+  if (fmt.size() >= kFmtExtensibleBytes && tag == kFormatExtensible) {
     const std::uint16_t validBits = fmt.u16le(kFmtValidBitsAt);
     tag = fmt.u16le(kFmtSubFormatAt);
     if (validBits != 0) significantBits = validBits;
@@ -80,13 +80,12 @@ WavFormat readFmtChunk(ByteView file, std::uint64_t d, std::uint64_t u) {
   return format;
 }
 
-std::optional<SamplerChunk> readSmplChunk(ByteView file, std::uint64_t d, std::uint64_t u) {
-  if (u < kSmplHeaderBytes) return std::nullopt;
-  const ByteView smpl = file.sub(d, u);
+std::optional<SamplerChunk> readSmplChunk(ByteView smpl) {
+  if (smpl.size() < kSmplHeaderBytes) return std::nullopt;
 
   // Only complete records count, whatever the header declares.
   const std::uint64_t count =
-      std::min<std::uint64_t>(smpl.u32le(kSmplLoopCountAt), (u - kSmplHeaderBytes) / kSmplLoopBytes);
+      std::min<std::uint64_t>(smpl.u32le(kSmplLoopCountAt), (smpl.size() - kSmplHeaderBytes) / kSmplLoopBytes);
 
   SamplerChunk sampler;
   sampler.midiUnityNote = smpl.u32le(kSmplUnityNoteAt);
@@ -106,12 +105,11 @@ std::optional<SamplerChunk> readSmplChunk(ByteView file, std::uint64_t d, std::u
   return sampler;
 }
 
-std::vector<CuePoint> readCueChunk(ByteView file, std::uint64_t d, std::uint64_t u) {
+std::vector<CuePoint> readCueChunk(ByteView cue) {
   std::vector<CuePoint> points;
-  if (u < kCueHeaderBytes) return points;
-  const ByteView cue = file.sub(d, u);
+  if (cue.size() < kCueHeaderBytes) return points;
 
-  const std::uint64_t count = std::min<std::uint64_t>(cue.u32le(0), (u - kCueHeaderBytes) / kCuePointBytes);
+  const std::uint64_t count = std::min<std::uint64_t>(cue.u32le(0), (cue.size() - kCueHeaderBytes) / kCuePointBytes);
   points.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t at = kCueHeaderBytes + i * kCuePointBytes;
@@ -123,52 +121,40 @@ std::vector<CuePoint> readCueChunk(ByteView file, std::uint64_t d, std::uint64_t
 
 WavInfo readWav(ByteView file) {
   using Code = ConversionError::Code;
-  const std::uint64_t n = file.size();
-  if (n < kRiffHeaderBytes || file.fourCC(0) != "RIFF") throw error(Code::notRIFF);
+  if (file.size() < kRiffHeaderBytes || file.fourCC(0) != "RIFF") throw error(Code::notRIFF);
   if (file.fourCC(8) != "WAVE") throw error(Code::notWAVE);
 
   WavInfo info;
   bool formatSeen = false;
 
-  // The RIFF size is ignored: chunks are read up to the end of the bytes.
-  std::uint64_t p = kRiffHeaderBytes;
-  while (p + kChunkHeaderBytes <= n) {
-    const std::string id = file.fourCC(p);
-    const std::uint64_t s = file.u32le(p + 4);
-    const std::uint64_t d = p + kChunkHeaderBytes;
-    const std::uint64_t u = std::min(s, n - d);
-
+  walkChunks(file, kRiffHeaderBytes, ByteOrder::littleEndian, [&](const Chunk& chunk) {
+    const std::string& id = chunk.id;
     if (id == "fmt ") {
-      const WavFormat format = readFmtChunk(file, d, u);
+      const WavFormat format = readFmtChunk(chunk.data);
       info.channels = format.channels;
       info.sampleRate = format.sampleRate;
       info.bytesPerSample = format.bytesPerSample;
       info.bitsPerSample = format.bitsPerSample;
       formatSeen = true;
     } else if (id == "data") {
-      info.dataOffset = static_cast<std::int64_t>(d);
-      info.dataLength = static_cast<std::int64_t>(u);
+      info.dataOffset = static_cast<std::int64_t>(chunk.dataOffset);
+      info.dataLength = static_cast<std::int64_t>(chunk.data.size());
     } else if (id == "smpl") {
-      info.sampler = readSmplChunk(file, d, u);
+      info.sampler = readSmplChunk(chunk.data);
     } else if (id == "inst") {
-      if (u >= kInstBytes) {
-        info.instrument = readInstChunk(file.sub(d, u));
+      if (chunk.data.size() >= kInstBytes) {
+        info.instrument = readInstChunk(chunk.data);
       } else {
         info.instrument.reset();
       }
     } else if (id == "cue ") {
-      info.cuePoints = readCueChunk(file, d, u);
+      info.cuePoints = readCueChunk(chunk.data);
     } else if (id == "LIST") {
-      readListChunk(file.sub(d, u), info);
+      readListChunk(chunk.data, info);
     } else {
       noteOtherChunk(info.otherChunks, id);
     }
-
-    // The declared size decides where the next chunk starts, plus the pad byte
-    // that is not part of it. In 64 bits this cannot wrap, so a size near 2^32
-    // simply ends the walk.
-    p = d + s + (s & 1);
-  }
+  });
 
   if (!formatSeen) throw error(Code::missingFormat);
   if (info.dataOffset < 0) throw error(Code::missingData);

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "aiff_chunk_writer.h"
 #include "aiff_format.h"
+#include "byte_writer.h"
+#include "chunk_walker.h"
 #include "conversion_error.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"
@@ -23,8 +24,6 @@ namespace korvalt {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // The SSND size field leaves room below 4 GiB for the header chunks.
 constexpr std::uint64_t kMaxSsndSize = 4294966270;
 constexpr std::uint64_t kMaxFormSize = 0xFFFFFFFF;
@@ -32,50 +31,40 @@ constexpr std::uint64_t kMaxFormSize = 0xFFFFFFFF;
 constexpr std::int64_t kMaxAiffChannels = 32767;
 // About 1 MiB of WAV data per write.
 constexpr std::uint64_t kPieceBytes = 1048576;
-constexpr std::size_t kMaxMarkerNameBytes = 255;
 
 Bytes commChunk(const WavInfo& info, std::uint32_t frames) {
-  Bytes data;
-  appendU16BE(data, static_cast<std::uint16_t>(info.channels));
-  appendU32BE(data, frames);
-  appendU16BE(data, static_cast<std::uint16_t>(info.bitsPerSample));
-  const auto rate = encodeExtended80(info.sampleRate);
-  data.insert(data.end(), rate.begin(), rate.end());
-  return data;
+  ByteWriter data(ByteOrder::bigEndian);
+  data.u16(static_cast<std::uint16_t>(info.channels)).u32(frames).u16(static_cast<std::uint16_t>(info.bitsPerSample));
+  data.raw(encodeExtended80(info.sampleRate));
+  return data.take();
 }
 
 Bytes markChunk(const std::vector<AiffMarker>& markers) {
-  Bytes data;
-  appendU16BE(data, static_cast<std::uint16_t>(markers.size()));
+  ByteWriter data(ByteOrder::bigEndian);
+  data.u16(static_cast<std::uint16_t>(markers.size()));
   for (const auto& marker : markers) {
-    appendU16BE(data, static_cast<std::uint16_t>(marker.id));
-    appendU32BE(data, marker.position);
-    // A counted string: count byte and text take an even number of bytes.
-    const std::string name = utf8ToMacRoman(marker.name).bytes;
-    const std::size_t count = std::min(name.size(), kMaxMarkerNameBytes);
-    data.push_back(static_cast<std::uint8_t>(count));
-    data.insert(data.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(count));
-    if (count % 2 == 0) data.push_back(0);
+    data.u16(static_cast<std::uint16_t>(marker.id)).u32(marker.position);
+    data.countedString(utf8ToMacRoman(marker.name).bytes);
   }
-  return data;
+  return data.take();
 }
 
-void appendLoop(Bytes& data, const AiffLoop& loop) {
-  appendU16BE(data, static_cast<std::uint16_t>(loop.playMode));
-  appendU16BE(data, static_cast<std::uint16_t>(loop.beginMarker));
-  appendU16BE(data, static_cast<std::uint16_t>(loop.endMarker));
+void writeLoop(ByteWriter& data, const AiffLoop& loop) {
+  data.u16(static_cast<std::uint16_t>(loop.playMode))
+      .u16(static_cast<std::uint16_t>(loop.beginMarker))
+      .u16(static_cast<std::uint16_t>(loop.endMarker));
 }
 
 Bytes instChunk(const AiffInstrument& instrument) {
-  Bytes data;
+  ByteWriter data(ByteOrder::bigEndian);
   for (std::int8_t value : {instrument.baseNote, instrument.detune, instrument.lowNote, instrument.highNote,
                             instrument.lowVelocity, instrument.highVelocity}) {
-    data.push_back(static_cast<std::uint8_t>(value));
+    data.u8(static_cast<std::uint8_t>(value));
   }
-  appendU16BE(data, static_cast<std::uint16_t>(instrument.gain));
-  appendLoop(data, instrument.sustainLoop);
-  appendLoop(data, instrument.releaseLoop);
-  return data;
+  data.u16(static_cast<std::uint16_t>(instrument.gain));
+  writeLoop(data, instrument.sustainLoop);
+  writeLoop(data, instrument.releaseLoop);
+  return data.take();
 }
 
 }  // namespace
@@ -109,29 +98,25 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
 
   const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, keepNamesAndText);
 
-  Bytes chunks;
-  appendAiffChunk(chunks, "COMM", commChunk(info, frameCount));
-  if (!metadata.markers.empty()) appendAiffChunk(chunks, "MARK", markChunk(metadata.markers));
-  if (metadata.instrument) appendAiffChunk(chunks, "INST", instChunk(*metadata.instrument));
+  ByteWriter chunks(ByteOrder::bigEndian);
+  chunks.chunk("COMM", commChunk(info, frameCount));
+  if (!metadata.markers.empty()) chunks.chunk("MARK", markChunk(metadata.markers));
+  if (metadata.instrument) chunks.chunk("INST", instChunk(*metadata.instrument));
   for (const AiffText& text : metadata.texts) {
     const std::string bytes = utf8ToMacRoman(text.text).bytes;
-    appendAiffChunk(chunks, text.id, Bytes(bytes.begin(), bytes.end()));
+    chunks.chunk(text.id, Bytes(bytes.begin(), bytes.end()));
   }
 
   const std::uint64_t formSize = 4 + chunks.size() + kChunkHeaderBytes + ssndSize + (ssndSize & 1);
   if (formSize > kMaxFormSize) throw ConversionError(ConversionError::Code::tooLarge);
 
-  Bytes header;
-  appendFourCC(header, "FORM");
-  appendU32BE(header, static_cast<std::uint32_t>(formSize));
-  appendFourCC(header, "AIFF");
-  header.insert(header.end(), chunks.begin(), chunks.end());
-  appendFourCC(header, "SSND");
-  appendU32BE(header, static_cast<std::uint32_t>(ssndSize));
-  appendU32BE(header, 0);  // offset
-  appendU32BE(header, 0);  // block size
+  ByteWriter header(ByteOrder::bigEndian);
+  header.code("FORM").u32(static_cast<std::uint32_t>(formSize)).code("AIFF").raw(chunks.bytes());
+  header.code("SSND").u32(static_cast<std::uint32_t>(ssndSize));
+  header.u32(0);  // offset
+  header.u32(0);  // block size
 
-  OutputFile out(output, header);
+  OutputFile out(output, header.bytes());
 
   SamplePieces pieces;
   pieces.frames = frames;

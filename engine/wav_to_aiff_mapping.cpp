@@ -200,9 +200,9 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
     for (const SampleLoop& loop : info.sampler->loops) {
       ++number;
       // The WAV end frame is inclusive; the AIFF end marker stands after it.
-      const std::uint32_t s = std::min(loop.start, frames);
-      const std::uint32_t e = loop.end < frames ? loop.end + 1 : frames;
-      if (s >= e) {
+      const std::uint32_t startMarker = std::min(loop.start, frames);
+      const std::uint32_t endMarker = loop.end < frames ? loop.end + 1 : frames;
+      if (startMarker >= endMarker) {
         warnings.push_back(formatText(tr("Loop %@ is invalid (start %@, end %@) – skipped."),
                                       {decimal(number), decimal(loop.start), decimal(loop.end)}));
         continue;
@@ -211,8 +211,8 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
 
       const std::string* named = names.label(loop.cueID);
       const std::string label = named ? *named : "Loop " + decimal(number);
-      result.markers.push_back({static_cast<std::int16_t>(nextId), s, label + " Start"});
-      result.markers.push_back({static_cast<std::int16_t>(nextId + 1), e, label + " End"});
+      result.markers.push_back({static_cast<std::int16_t>(nextId), startMarker, label + " Start"});
+      result.markers.push_back({static_cast<std::int16_t>(nextId + 1), endMarker, label + " End"});
       const std::int16_t playMode = playModeFor(loop.type, number, warnings);
       if (loop.playCount != 0) {
         warnings.push_back(

@@ -57,7 +57,9 @@ Bytes loopedAiff(std::uint32_t frames) {
   auto samples = file.writer();
   for (std::uint32_t i = 0; i < frames; ++i) {
     const std::uint32_t v = (i * 104729U) & 0xFFFFFFU;
-    samples.u8(v >> 16).u8((v >> 8) & 0xFF).u8(v & 0xFF);
+    samples.u8(static_cast<std::uint8_t>(v >> 16))
+        .u8(static_cast<std::uint8_t>((v >> 8) & 0xFF))
+        .u8(static_cast<std::uint8_t>(v & 0xFF));
   }
   return file.chunk("COMM", test::commData(1, frames, 24, test::extended80(48000)))
       .chunk("MARK", test::markData({{1, 5, "start"}, {2, 40, "end"}}))

@@ -35,8 +35,8 @@ Bytes extended80Of(double value) {
   int exponent = 0;
   const double fraction = std::frexp(value, &exponent);  // value = fraction × 2^exponent, fraction in [0.5, 1)
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  test::ByteWriter w(true);
-  w.u16(static_cast<std::uint32_t>(exponent - 1 + 16383)).u64(mantissa);
+  test::ByteWriter w(test::ByteOrder::bigEndian);
+  w.u16(static_cast<std::uint16_t>(exponent - 1 + 16383)).u64(mantissa);
   return w.take();
 }
 

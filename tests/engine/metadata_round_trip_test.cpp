@@ -19,11 +19,11 @@ WavInfo readBack(const WavMetadata& meta) {
   WavInfo info;
   if (meta.smplData) {
     const ByteView smpl(*meta.smplData);
-    info.sampler = readSmplChunk(smpl, 0, smpl.size());
+    info.sampler = readSmplChunk(smpl);
   }
   if (meta.cueData) {
     const ByteView cue(*meta.cueData);
-    info.cuePoints = readCueChunk(cue, 0, cue.size());
+    info.cuePoints = readCueChunk(cue);
   }
   if (meta.instData && meta.instData->size() == 7) {
     const Bytes& d = *meta.instData;

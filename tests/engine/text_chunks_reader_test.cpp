@@ -73,7 +73,7 @@ TEST(ReadWavText, ListChunks) {
            .build(),
        {{9, "Last"}}, {}, {}, {}, {}},
       {"entry larger than its list",
-       wavWithData().chunk("LIST", test::ByteWriter(false).code("INFO").code("INAM").u32(400).code("Title").take()).build(),
+       wavWithData().chunk("LIST", test::ByteWriter(test::ByteOrder::littleEndian).code("INFO").code("INAM").u32(400).code("Title").take()).build(),
        {}, {}, {}, {{"INAM", "Title"}}, {}},
       {"chunks read by nobody, fillers left out",
        wavWithData()
@@ -136,7 +136,7 @@ TEST(ReadAiffText, TextChunks) {
        aiffWithData().chunk("COMT", test::comtData({{0, "take 3"}, {2, "loud"}})).build(),
        {}, {}, {{0, "take 3"}, {2, "loud"}}, {}},
       {"a comment cut by the chunk's end is left out",
-       aiffWithData().chunk("COMT", test::ByteWriter(true).u16(2).u32(0).u16(0).u16(2).code("ok").u32(0).u16(0).u16(50).code("cut").take()).build(),
+       aiffWithData().chunk("COMT", test::ByteWriter(test::ByteOrder::bigEndian).u16(2).u32(0).u16(0).u16(2).code("ok").u32(0).u16(0).u16(50).code("cut").take()).build(),
        {}, {}, {{0, "ok"}}, {}},
       {"chunks read by nobody",
        aiffWithData().chunk("FVER", Bytes(4, 0)).chunk("APPL", Bytes(6, 0)).chunk("ID3 ", Bytes(3, 0)).build(),

@@ -55,11 +55,11 @@ TEST(ReadWav, Failures) {
   } cases[] = {
       {"empty", {}, ConversionError(Code::notRIFF)},
       {"11 bytes", truncated(minimal, 11), ConversionError(Code::notRIFF)},
-      {"RIFX", ChunkFile(false, "RIFX", "WAVE").chunk("fmt ", fmtPcm(1, 8000, 8)).build(),
+      {"RIFX", ChunkFile(ByteOrder::littleEndian, "RIFX", "WAVE").chunk("fmt ", fmtPcm(1, 8000, 8)).build(),
        ConversionError(Code::notRIFF)},
       {"high-bit identifier", highBitRiff, ConversionError(Code::notRIFF)},
-      {"lower-case riff", ChunkFile(false, "riff", "WAVE").build(), ConversionError(Code::notRIFF)},
-      {"AVI form", ChunkFile(false, "RIFF", "AVI ").chunk("fmt ", fmtPcm(1, 8000, 8)).build(),
+      {"lower-case riff", ChunkFile(ByteOrder::littleEndian, "riff", "WAVE").build(), ConversionError(Code::notRIFF)},
+      {"AVI form", ChunkFile(ByteOrder::littleEndian, "RIFF", "AVI ").chunk("fmt ", fmtPcm(1, 8000, 8)).build(),
        ConversionError(Code::notWAVE)},
       {"only the header", minimal, ConversionError(Code::missingFormat)},
       {"no format", ChunkFile::wav().chunk("data", kFourFrames).build(), ConversionError(Code::missingFormat)},
@@ -265,11 +265,11 @@ TEST(ReadWav, ChunkReadersStayInsideTheirChunk) {
   const Bytes file = stereo16().chunk("smpl", smpl).chunk("cue ", cueData({{1, 10}, {2, 20}})).build();
   const ByteView view(file.data(), file.size());
   const std::uint64_t smplAt = 52 + 8;
-  EXPECT_EQ(readSmplChunk(view, smplAt, 36 + 24)->loops.size(), 1U);
-  EXPECT_FALSE(readSmplChunk(view, smplAt, 35));
+  EXPECT_EQ(readSmplChunk(view.sub(smplAt, 36 + 24))->loops.size(), 1U);
+  EXPECT_FALSE(readSmplChunk(view.sub(smplAt, 35)));
   const std::uint64_t cueAt = smplAt + smpl.size() + 8;
-  EXPECT_EQ(readCueChunk(view, cueAt, 4 + 24 + 23).size(), 1U);
-  EXPECT_EQ(readFmtChunk(view, 20, 16).bitsPerSample, 16);
+  EXPECT_EQ(readCueChunk(view.sub(cueAt, 4 + 24 + 23)).size(), 1U);
+  EXPECT_EQ(readFmtChunk(view.sub(20, 16)).bitsPerSample, 16);
 }
 
 }  // namespace

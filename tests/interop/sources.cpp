@@ -19,6 +19,7 @@ namespace korvalt::interop {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::ByteOrder;
 using test::ByteWriter;
 using test::ChunkFile;
 
@@ -550,8 +551,8 @@ Bytes extended80(double rate) {
   int exponent = 0;
   double mantissa = std::frexp(rate, &exponent);  // rate = mantissa × 2^exponent, 0.5 ≤ mantissa < 1
   const auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 64));
-  ByteWriter w(true);
-  w.u16(static_cast<std::uint32_t>(16382 + exponent)).u64(bits);
+  ByteWriter w(ByteOrder::bigEndian);
+  w.u16(static_cast<std::uint16_t>(16382 + exponent)).u64(bits);
   return w.take();
 }
 
