@@ -1,13 +1,12 @@
 #include "audio_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "name_order.h"
 #include "format_detection.h"
+#include "system.h"
 
 namespace korvalt {
 
@@ -127,8 +126,7 @@ std::error_code locationError(const fs::path& location) {
     return ec;
   }
   // Asked, not opened: opening a device or a FIFO can block or act on it.
-  if (::access(location.c_str(), R_OK) != 0) return {errno, std::generic_category()};
-  return {};
+  return platform::readAccess(location);
 }
 
 }  // namespace korvalt

@@ -1,7 +1,8 @@
 #include "cancel_signal.h"
 
 #include <atomic>
-#include <csignal>
+
+#include "system.h"
 
 namespace korvalt::cli {
 
@@ -11,22 +12,11 @@ namespace {
 std::atomic<bool> cancelFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onCancelSignal(int) { cancelFlag.store(true); }
+void onStop() { cancelFlag.store(true); }
 
 }  // namespace
 
-void installCancelHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onCancelSignal;
-  sigemptyset(&action.sa_mask);
-  // Restarted system calls keep a write in progress from failing with EINTR;
-  // the handler resets itself so a second signal is not ignored.
-  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A closed terminal: stop the same way, so the output in progress is removed.
-  sigaction(SIGHUP, &action, nullptr);
-}
+void installCancelHandlers() { platform::onStopRequest(onStop); }
 
 bool cancelRequested() { return cancelFlag.load(); }
 

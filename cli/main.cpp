@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,6 +22,7 @@
 #include "progress_bar.h"
 #include "report_line.h"
 #include "status_texts.h"
+#include "system.h"
 #include "texts.h"
 #include "version_info.h"
 
@@ -63,7 +63,7 @@ bool reportUnusablePaths(const std::vector<std::filesystem::path>& paths) {
   bool any = false;
   for (const auto& path : paths) {
     if (const std::error_code error = locationError(path)) {
-      printError(printableText(path.string()) + ": " + error.message());
+      printError(printableText(path.string()) + ": " + platform::errorText(error));
       any = true;
     }
   }
@@ -138,11 +138,11 @@ int convertAll(const cli::Options& options) {
 int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with EFBIG, which is reported
   // for that file, instead of the signal ending the whole batch.
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::prepareConsoleProgram();
   std::setlocale(LC_ALL, "");
   bindTextDomains(defaultLocaleDir());
   try {
-    const cli::Options options = cli::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const cli::Options options = cli::parseArguments(platform::programArguments(argc, argv));
     switch (options.action) {
       case cli::Options::Action::help:
         std::fputs(cli::usageText().c_str(), stdout);

@@ -1,13 +1,11 @@
 #include "progress_bar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
 #include "report_line.h"
+#include "system.h"
 #include "texts.h"
 
 namespace korvalt::cli {
@@ -31,9 +29,8 @@ std::string firstColumns(const std::string& text, std::size_t columns) {
 }
 
 std::size_t terminalWidth(std::FILE* stream) {
-  winsize size{};
-  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kFallbackWidth;
+  const std::size_t columns = platform::terminalColumns(stream);
+  return columns > 0 ? columns : kFallbackWidth;
 }
 
 std::size_t columnsOf(const std::string& text) {
@@ -115,7 +112,7 @@ std::string rateAndTimeLeft(std::uint64_t done, std::uint64_t total, double elap
 
 ProgressBar::ProgressBar(std::FILE* stream, bool wanted)
     : stream_(stream),
-      enabled_(wanted && ::isatty(::fileno(stream)) == 1),
+      enabled_(wanted && platform::isTerminal(stream)),
       start_(std::chrono::steady_clock::now()) {}
 
 void ProgressBar::show(const std::string& name, std::uint64_t done, std::uint64_t total) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "system.h"
 #include "texts.h"
 
 namespace korvalt {
@@ -55,7 +56,7 @@ std::string errorMessage(const std::exception& error) {
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) return conversion->errorDescription();
   // filesystem_error derives from system_error; its what() adds paths and a
   // prefix, the code's message is the system's own text.
-  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message();
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return platform::errorText(system->code());
   return error.what();
 }
 

@@ -4,15 +4,31 @@
 #include <stdexcept>
 
 // The fast loops are written so that the compiler vectorizes them. On x86-64
-// an AVX2 copy is built beside the baseline one and picked at load time:
+// an AVX2 copy is built beside the baseline one and picked at run time:
 // SSE2 has no byte shuffle, and 4-byte samples want one to run at memory speed.
+// ELF systems pick at load time (target_clones, through ifunc); elsewhere
+// (Windows, macOS) the first call asks the CPU once.
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define KORVALT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#if __has_attribute(target_clones) && defined(__ELF__)
+#define KORVALT_VECTOR_LOOP(name, ...) \
+  __attribute__((target_clones("avx2", "default"))) void name(const Byte* __restrict in, Byte* __restrict out, Count n) __VA_ARGS__
+#elif __has_attribute(target) && __has_builtin(__builtin_cpu_supports)
+#define KORVALT_VECTOR_LOOP(name, ...)                                                                      \
+  __attribute__((target("avx2"))) void name##Avx2(const Byte* __restrict in, Byte* __restrict out, Count n) \
+      __VA_ARGS__                                                                                          \
+  void name##Default(const Byte* __restrict in, Byte* __restrict out, Count n) __VA_ARGS__                 \
+  void name(const Byte* __restrict in, Byte* __restrict out, Count n) {                                    \
+    static const bool avx2 = __builtin_cpu_supports("avx2");                                              \
+    if (avx2) {                                                                                           \
+      name##Avx2(in, out, n);                                                                             \
+    } else {                                                                                              \
+      name##Default(in, out, n);                                                                          \
+    }                                                                                                     \
+  }
 #endif
 #endif
-#ifndef KORVALT_VECTOR_CLONES
-#define KORVALT_VECTOR_CLONES
+#ifndef KORVALT_VECTOR_LOOP
+#define KORVALT_VECTOR_LOOP(name, ...) void name(const Byte* __restrict in, Byte* __restrict out, Count n) __VA_ARGS__
 #endif
 
 // A byte shuffle for 3-byte samples where the CPU has one (SSSE3 and later).
@@ -42,24 +58,24 @@ void checkSizes(std::span<const Byte> in, std::span<Byte> out, std::uint64_t sam
   }
 }
 
-KORVALT_VECTOR_CLONES void flipTopBit8(const Byte* __restrict in, Byte* __restrict out, Count n) {
+KORVALT_VECTOR_LOOP(flipTopBit8, {
   for (Count i = 0; i < n; ++i) out[i] = static_cast<Byte>(in[i] ^ 0x80u);
-}
+})
 
-KORVALT_VECTOR_CLONES void swap16(const Byte* __restrict in, Byte* __restrict out, Count n) {
+KORVALT_VECTOR_LOOP(swap16, {
   for (Count i = 0; i < n; ++i) {
     out[2 * i] = in[2 * i + 1];
     out[2 * i + 1] = in[2 * i];
   }
-}
+})
 
-KORVALT_VECTOR_CLONES void reverse24Loop(const Byte* __restrict in, Byte* __restrict out, Count n) {
+KORVALT_VECTOR_LOOP(reverse24Loop, {
   for (Count i = 0; i < n; ++i) {
     out[3 * i] = in[3 * i + 2];
     out[3 * i + 1] = in[3 * i + 1];
     out[3 * i + 2] = in[3 * i];
   }
-}
+})
 
 #if KORVALT_SHUFFLE_24
 // Compilers turn the 3-byte stride into many shuffles; one byte shuffle per
@@ -93,23 +109,23 @@ void reverse24(const Byte* __restrict in, Byte* __restrict out, Count n) {
 void reverse24(const Byte* __restrict in, Byte* __restrict out, Count n) { reverse24Loop(in, out, n); }
 #endif
 
-KORVALT_VECTOR_CLONES void swap32(const Byte* __restrict in, Byte* __restrict out, Count n) {
+KORVALT_VECTOR_LOOP(swap32, {
   for (Count i = 0; i < n; ++i) {
     out[4 * i] = in[4 * i + 3];
     out[4 * i + 1] = in[4 * i + 2];
     out[4 * i + 2] = in[4 * i + 1];
     out[4 * i + 3] = in[4 * i];
   }
-}
+})
 
 // 24 significant bits in a 4-byte container: the low byte carries nothing.
-KORVALT_VECTOR_CLONES void high24Of32(const Byte* __restrict in, Byte* __restrict out, Count n) {
+KORVALT_VECTOR_LOOP(high24Of32, {
   for (Count i = 0; i < n; ++i) {
     out[3 * i] = in[4 * i + 3];
     out[3 * i + 1] = in[4 * i + 2];
     out[3 * i + 2] = in[4 * i + 1];
   }
-}
+})
 
 }  // namespace
 

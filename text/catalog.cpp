@@ -1,20 +1,18 @@
 #include "catalog.h"
 
-#include <libintl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "catalog_lookup.h"
 #include "number_text.h"
+#include "system.h"
 
 namespace korvalt {
 
 void bindTextDomains(const std::string& localeDir) {
   for (const char* domain : {kMainDomain, kNoveloDomain}) {
-    bindtextdomain(domain, localeDir.c_str());
-    bind_textdomain_codeset(domain, "UTF-8");
+    detail::bindCatalogs(domain, localeDir);
   }
 }
 
@@ -25,8 +23,8 @@ std::string defaultLocaleDir() {
   // An installed program finds its catalogs beside its prefix; a program run
   // from the build tree has no such folder and uses the tree's catalogs.
   std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
+  const auto exe = platform::executablePath();
+  if (!exe.empty()) {
     const auto installed = exe.parent_path().parent_path() / "share" / "locale";
     if (std::filesystem::is_directory(installed, ec)) return installed.string();
   }
@@ -36,15 +34,15 @@ std::string defaultLocaleDir() {
   return "/usr/share/locale";
 }
 
-std::string tr(const char* msgid) { return dgettext(kMainDomain, msgid); }
+std::string tr(const char* msgid) { return detail::lookupText(kMainDomain, msgid); }
 
-std::string trNovelo(const char* msgid) { return dgettext(kNoveloDomain, msgid); }
+std::string trNovelo(const char* msgid) { return detail::lookupText(kNoveloDomain, msgid); }
 
 std::string countText(const char* msgid, std::int64_t count, const char* domain) {
   // ngettext takes an unsigned long; the plural rule only needs the magnitude.
   const std::uint64_t magnitude =
       count < 0 ? static_cast<std::uint64_t>(-(count + 1)) + 1 : static_cast<std::uint64_t>(count);
-  const std::string format = dngettext(domain, msgid, msgid, static_cast<unsigned long>(magnitude));
+  const std::string format = detail::lookupPlural(domain, msgid, static_cast<unsigned long>(magnitude));
   std::string out;
   const std::string number = localeNumber(count);
   std::size_t i = 0;

@@ -1,0 +1,57 @@
+#include "system.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace korvalt::platform {
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+void prepareConsoleProgram() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+std::size_t terminalColumns(std::FILE* stream) {
+  winsize size{};
+  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0) return size.ws_col;
+  return 0;
+}
+
+namespace {
+void (*stopHandler)() = nullptr;
+extern "C" void onStopSignal(int) {
+  if (stopHandler != nullptr) stopHandler();
+}
+}  // namespace
+
+void onStopRequest(void (*stop)()) {
+  stopHandler = stop;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  // Restarted system calls keep a write in progress from failing with EINTR;
+  // the handler resets itself so a second signal is not ignored.
+  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal: stop the same way, so the output in progress is removed.
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+std::string userInterfaceLanguage() { return {}; }
+
+std::string errorText(const std::error_code& error) { return error.message(); }
+
+std::error_code portableError(const std::error_code& error) { return error; }
+
+std::error_code readAccess(const std::filesystem::path& path) {
+  if (::access(path.c_str(), R_OK) != 0) return {errno, std::generic_category()};
+  return {};
+}
+
+}  // namespace korvalt::platform

@@ -1,0 +1,54 @@
+#pragma once
+// The few calls that differ between Linux, macOS and Windows, for the layers
+// above: the process and its console, the terminal, error texts and where
+// the program lives. Paths and texts are UTF-8 on every system; each unit
+// turns them into what its system wants.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace korvalt::platform {
+
+// The command line's arguments after the program's name, as UTF-8 (on
+// Windows taken from the wide command line, not from argv's code page).
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Readies a command-line program: console output takes UTF-8, and a write
+// past a file-size limit fails with EFBIG instead of ending the process.
+void prepareConsoleProgram();
+
+// True when stream is an interactive terminal or console.
+bool isTerminal(std::FILE* stream);
+
+// The terminal's width in columns; 0 when it cannot be told.
+std::size_t terminalColumns(std::FILE* stream);
+
+// Calls stop (which must only set a flag) on the first interrupt, terminate
+// or hang-up request (Ctrl+C, Ctrl+Break or the console closing on
+// Windows); a second request ends the program at once.
+void onStopRequest(void (*stop)());
+
+// The text of an error as the user reads it. Errors of the C library and of
+// the system read the same on every system ("No space left on device").
+std::string errorText(const std::error_code& error);
+
+// The same error with the C library's number where the system has its own
+// (Windows error codes); unchanged elsewhere.
+std::error_code portableError(const std::error_code& error);
+
+// Whether the file at path may be opened for reading, asked without
+// opening it (opening a device or a FIFO can block or act on it).
+std::error_code readAccess(const std::filesystem::path& path);
+
+// The user's interface language as the system tells it ("de_DE"), for
+// catalogs chosen without the C library's gettext; empty where the locale's
+// environment is all there is.
+std::string userInterfaceLanguage();
+
+// The running program's file; empty when it cannot be found.
+std::filesystem::path executablePath();
+
+}  // namespace korvalt::platform
