@@ -191,4 +191,45 @@ void convertAiffSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t
   }
 }
 
+void convertWavLowOrderSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
+                               int inBytes, int outBytes) {
+  checkSizes(in, out, samples, inBytes, outBytes);
+  const auto inSize = static_cast<Count>(inBytes);
+  const auto outSize = static_cast<Count>(outBytes);
+  for (Count s = 0; s < samples; ++s) {
+    for (Count k = 0; k < outSize; ++k) out[s * outSize + k] = in[s * inSize + outSize - 1 - k];
+  }
+}
+
+bool lowBytesAreZero(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int droppedBytes) {
+  const auto size = static_cast<Count>(inBytes);
+  const auto dropped = static_cast<Count>(droppedBytes);
+  if (in.size() < samples * size) throw std::invalid_argument("lowBytesAreZero: input too short");
+  const Byte* p = in.data();
+  Byte seen = 0;
+  // One pass that only ORs, so that it costs little beside the conversion.
+  if (dropped == 1) {
+    for (Count s = 0; s < samples; ++s) seen |= p[s * size];
+  } else {
+    for (Count s = 0; s < samples; ++s) {
+      for (Count k = 0; k < dropped; ++k) seen |= p[s * size + k];
+    }
+  }
+  return seen == 0;
+}
+
+bool highBytesExtendTheSign(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int keptBytes) {
+  const auto size = static_cast<Count>(inBytes);
+  const auto kept = static_cast<Count>(keptBytes);
+  if (in.size() < samples * size) throw std::invalid_argument("highBytesExtendTheSign: input too short");
+  for (Count s = 0; s < samples; ++s) {
+    const Byte* sample = in.data() + s * size;
+    const Byte sign = (sample[kept - 1] & 0x80) != 0 ? 0xFF : 0x00;
+    for (Count k = kept; k < size; ++k) {
+      if (sample[k] != sign) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace korvalt

@@ -14,6 +14,20 @@ namespace korvalt {
 void convertWavSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
                        int inBytes, int outBytes);
 
+// WAV to AIFF for samples that sit in the low-order bytes of their
+// containers: each sample's outBytes least significant bytes, most
+// significant first (2 <= outBytes < inBytes <= 4).
+void convertWavLowOrderSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
+                               int inBytes, int outBytes);
+
+// True when the droppedBytes least significant bytes of every little-endian
+// sample of inBytes are zero: taking the high bytes loses nothing.
+bool lowBytesAreZero(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int droppedBytes);
+
+// True when in every sample the bytes above the keptBytes least significant
+// ones only repeat the sign of those: taking the low bytes loses nothing.
+bool highBytesExtendTheSign(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int keptBytes);
+
 // AIFF to WAV: samples of bytesPerSample (1 to 4) reversed, or copied when the
 // source is already little-endian ("sowt"); 1-byte samples turn from two's
 // complement into offset binary (XOR 0x80) either way.

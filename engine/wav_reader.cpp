@@ -56,6 +56,7 @@ WavFormat readFmtChunk(ByteView fmt) {
   // A short chunk that claims the extensible form has no sub-format to read
   // and keeps the tag 0xFFFE, which is then rejected as unknown.
   std::int64_t significantBits = bits;
+  const bool plainPcm = tag == kFormatPcm;
   if (fmt.size() >= kFmtExtensibleBytes && tag == kFormatExtensible) {
     const std::uint16_t validBits = fmt.u16le(kFmtValidBitsAt);
     tag = fmt.u16le(kFmtSubFormatAt);
@@ -77,6 +78,7 @@ WavFormat readFmtChunk(ByteView fmt) {
   format.sampleRate = rate;
   format.bytesPerSample = bytesPerSample;
   format.bitsPerSample = std::min(8 * bytesPerSample, significantBits);
+  format.plainPcm = plainPcm;
   return format;
 }
 
@@ -127,7 +129,11 @@ WavInfo readWav(ByteView file) {
   WavInfo info;
   bool formatSeen = false;
 
+  // Only an unset data size looks at where the RIFF size ends.
+  const std::uint64_t riffEnd = kChunkHeaderBytes + std::uint64_t{file.u32le(4)};
   walkChunks(file, kRiffHeaderBytes, ByteOrder::littleEndian, [&](const Chunk& chunk) {
+    // After a data chunk whose size was never set everything is samples.
+    if (info.dataSizeUnset) return;
     const std::string& id = chunk.id;
     if (id == "fmt ") {
       const WavFormat format = readFmtChunk(chunk.data);
@@ -135,10 +141,19 @@ WavInfo readWav(ByteView file) {
       info.sampleRate = format.sampleRate;
       info.bytesPerSample = format.bytesPerSample;
       info.bitsPerSample = format.bitsPerSample;
+      info.plainPcm = format.plainPcm;
       formatSeen = true;
     } else if (id == "data") {
       info.dataOffset = static_cast<std::int64_t>(chunk.dataOffset);
       info.dataLength = static_cast<std::int64_t>(chunk.data.size());
+      // A recorder that was cut off wrote neither size: what follows the
+      // header are its samples, up to the last whole frame.
+      if (chunk.declaredSize == 0 && riffEnd <= chunk.dataOffset && file.size() > chunk.dataOffset) {
+        std::uint64_t length = file.size() - chunk.dataOffset;
+        if (formatSeen) length -= length % static_cast<std::uint64_t>(info.channels * info.bytesPerSample);
+        info.dataLength = static_cast<std::int64_t>(length);
+        info.dataSizeUnset = true;
+      }
     } else if (id == "smpl") {
       info.sampler = readSmplChunk(chunk.data);
     } else if (id == "inst") {

@@ -74,13 +74,21 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const Out
   return convertWavToAiffWithText(source, output, progress, false);
 }
 
-ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, bool keepNamesAndText) {
-  MappedFile mapped(source);
-  const ByteView file = mapped.view();
-  const WavInfo info = guardedMappedRead(mapped, [&] { return readWav(file); });
-  if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
+namespace {
 
+// Which bytes of each sample container the output keeps.
+enum class KeptBytes {
+  high,      // the most significant ones (the usual, left-justified samples)
+  lowOrder,  // the least significant ones, the bytes above only sign
+};
+
+// Met while the high bytes are converted: a dropped byte is not zero, so the
+// samples are not left-justified and the output under way is wrong.
+struct DroppedBitsSet {};
+
+ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes kept,
+                           std::vector<std::string> warnings, const OutputTarget& output,
+                           const ProgressCallback& progress, bool keepNamesAndText) {
   const auto channels = static_cast<std::uint64_t>(info.channels);
   const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
   const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
@@ -88,7 +96,9 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
   const auto dataLength = static_cast<std::uint64_t>(info.dataLength);
   const std::uint64_t frames = dataLength / inFrameSize;
 
-  std::vector<std::string> warnings;
+  if (info.dataSizeUnset) {
+    warnings.push_back(tr("The data chunk's size was not set; the samples up to the end of the file were used."));
+  }
   if (dataLength % inFrameSize != 0) warnings.push_back(tr("Incomplete last frame discarded."));
 
   const std::uint64_t soundBytes = frames * outBytes * channels;
@@ -126,9 +136,19 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
   pieces.framesPerPiece = std::max<std::uint64_t>(1, kPieceBytes / inFrameSize);
   const auto sampleBytes = static_cast<int>(inBytes);
   const auto keptBytes = static_cast<int>(outBytes);
+  // Plain PCM does not say where in a larger container the bits sit; the
+  // extensible form declares them left-justified, so what lies below its
+  // valid bits is padding.
+  const int droppedBytes = info.plainPcm ? sampleBytes - keptBytes : 0;
   writeSamplePieces(
       mapped, pieces,
       [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece, std::uint64_t n) {
+        if (kept == KeptBytes::lowOrder) {
+          convertWavLowOrderSamples(in, piece, n * channels, sampleBytes, keptBytes);
+          return;
+        }
+        // Never drop a set bit unseen.
+        if (droppedBytes > 0 && !lowBytesAreZero(in, n * channels, sampleBytes, droppedBytes)) throw DroppedBitsSet{};
         convertWavSamples(in, piece, n * channels, sampleBytes, keptBytes);
       },
       out, progress);
@@ -147,6 +167,44 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
                           std::move(warnings)};
   result.outputURL = out.commit();
   return result;
+}
+
+}  // namespace
+
+ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
+                                          const ProgressCallback& progress, bool keepNamesAndText) {
+  MappedFile mapped(source);
+  const ByteView file = mapped.view();
+  const WavInfo info = guardedMappedRead(mapped, [&] { return readWav(file); });
+  if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
+  try {
+    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, keepNamesAndText);
+  } catch (const DroppedBitsSet&) {
+  }
+  // The bytes a left-justified reading drops hold bits: look at all samples
+  // to see where they sit, then write the output again.
+  const std::uint64_t samples = static_cast<std::uint64_t>(info.dataLength / info.bytesPerSample);
+  const auto data = file.bytes(static_cast<std::uint64_t>(info.dataOffset), samples * static_cast<std::uint64_t>(info.bytesPerSample));
+  const int keptBytes = static_cast<int>(info.bitsPerSample + 7) / 8;
+  const bool lowOrder = keptBytes >= 2 && guardedMappedRead(mapped, [&] {
+    return highBytesExtendTheSign(data, samples, static_cast<int>(info.bytesPerSample), keptBytes);
+  });
+  const std::string bits = std::to_string(info.bitsPerSample);
+  const std::string container = std::to_string(info.bytesPerSample);
+  if (lowOrder) {
+    return writeAiff(mapped, info, KeptBytes::lowOrder,
+                     {formatText(tr("The %@-bit samples sit in the low-order bytes of their %@-byte containers; "
+                                    "those bytes were used."),
+                                 {bits, container})},
+                     output, progress, keepNamesAndText);
+  }
+  WavInfo whole = info;
+  whole.bitsPerSample = 8 * info.bytesPerSample;
+  return writeAiff(mapped, whole, KeptBytes::high,
+                   {formatText(tr("The samples have bits set below the declared %@ bits; the whole %@-bit containers "
+                                  "were kept."),
+                               {bits, std::to_string(whole.bitsPerSample)})},
+                   output, progress, keepNamesAndText);
 }
 
 }  // namespace korvalt
