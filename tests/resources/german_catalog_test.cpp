@@ -126,6 +126,31 @@ TEST_F(GermanLocale, WarningsAndErrorsOfTheEngine) {
   EXPECT_EQ(trNovelo("Ask Me Later"), "Später erinnern");
 }
 
+TEST_F(GermanLocale, WarningsOfKeptNamesAndText) {
+  WavInfo wav;
+  wav.channels = 1;
+  wav.sampleRate = 44100;
+  wav.cuePoints = {{1, 10}, {2, 20}};
+  wav.labels = {{1, "Бас"}, {2, std::string(300, 'x')}};
+  wav.otherChunks = {"bext", "iXML"};
+  std::vector<std::string> warnings;
+  mapWavMetadata(wav, 1000, warnings, true);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "Einige Namen oder Texte enthalten Zeichen, die AIFF (Mac OS Roman) nicht speichern kann – "
+                          "als „?“ geschrieben.",
+                          "Einige Markernamen sind länger als 255 Byte – auf 255 Byte gekürzt.",
+                          "Nicht übernommen: bext, iXML."}));
+
+  AiffInfo aiff;
+  aiff.markers = {{1, 10, "Attack"}, {2, 20, "Loop end"}};
+  aiff.instrument = AiffInstrument{};
+  aiff.instrument->sustainLoop = {1, 1, 2};
+  warnings.clear();
+  mapAiffMetadata(aiff, 1000, 44100, warnings, true);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Sustain-Schleife: Eine WAV-Schleife behält einen Namen – ihre Marker "
+                                                "heißen wieder „Attack Start“ und „Attack End“."}));
+}
+
 TEST_F(GermanLocale, ReleaseNotesOfAVersionWithoutNotes) {
   const std::u16string published = simpleEncryptText(u"$APP$:Korvalt $VERMAC$:1.1$ $URLMAC$:https://a/1.1$\n", true);
   const NoveloErgebnis result = parseVersionFile(published, u"Korvalt", u"1.0", 0, u"");
