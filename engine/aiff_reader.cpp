@@ -75,7 +75,8 @@ std::vector<AiffMarker> readMarkChunk(ByteView mark) {
     marker.id = mark.s16be(entryOffset);
     marker.position = mark.u32be(entryOffset + 2);
     const std::uint64_t length = mark.u8(entryOffset + 6);
-    marker.name = macRomanToUtf8(mark.sub(entryOffset + kMarkerEntryBytes, length));
+    // Some writers count a closing zero byte into the name.
+    marker.name = macRomanToUtf8(beforeZero(mark.sub(entryOffset + kMarkerEntryBytes, length)));
     markers.push_back(std::move(marker));
     // Count byte and text take an even number of bytes.
     entryOffset += kMarkerEntryBytes + length + (length % 2 == 0 ? 1 : 0);

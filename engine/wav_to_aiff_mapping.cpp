@@ -127,6 +127,7 @@ constexpr std::pair<const char*, const char*> kInfoToAiffText[] = {
 struct CueNames {
   std::unordered_map<std::uint32_t, std::string, PositionHash> labels;
   std::unordered_map<std::uint32_t, std::uint32_t, PositionHash> regionLengths;
+  std::unordered_map<std::uint32_t, std::string, PositionHash> labelsAt;  // by frame, the first labelled cue point there
 
   CueNames() = default;
   explicit CueNames(const WavInfo& info) {
@@ -135,11 +136,22 @@ struct CueNames {
       if (!region.text.empty()) labels.emplace(region.cueID, region.text);
       if (region.sampleLength > 0) regionLengths.emplace(region.cueID, region.sampleLength);
     }
+    for (const CuePoint& cue : info.cuePoints) {
+      if (const std::string* name = label(cue.id)) labelsAt.emplace(cue.position, *name);
+    }
   }
 
   const std::string* label(std::uint32_t cueID) const {
     const auto found = labels.find(cueID);
     return found == labels.end() || found->second.empty() ? nullptr : &found->second;
+  }
+
+  // A loop's own label, else that of a cue point at its start, which the
+  // loop's start marker stands for.
+  const std::string* loopLabel(std::uint32_t cueID, std::uint32_t start) const {
+    if (const std::string* own = label(cueID)) return own;
+    const auto found = labelsAt.find(start);
+    return found == labelsAt.end() ? nullptr : &found->second;
   }
 };
 
@@ -209,7 +221,7 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
       }
       if (nextId >= kLoopIdLimit) break;
 
-      const std::string* named = names.label(loop.cueID);
+      const std::string* named = names.loopLabel(loop.cueID, startMarker);
       const std::string label = named ? *named : "Loop " + decimal(number);
       result.markers.push_back({static_cast<std::int16_t>(nextId), startMarker, label + " Start"});
       result.markers.push_back({static_cast<std::int16_t>(nextId + 1), endMarker, label + " End"});

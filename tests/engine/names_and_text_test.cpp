@@ -215,6 +215,13 @@ TEST(KeepNamesAndText, WavToAiff) {
            .chunk("LIST", listData("adtl", {{"labl", cueTextData(3, "Sustain")}}))
            .build(),
        {{100, "Sustain Start"}, {200, "Sustain End"}, {300, "Loop 2 Start"}, {400, "Loop 2 End"}}, {}, {}},
+      {"an unlabelled loop takes the label of a cue point at its start",
+       monoWav()
+           .chunk("smpl", test::smplData(60, 0, {{0, 0, 100, 199, 0, 0}}))
+           .chunk("cue ", test::cueData({{1, 100}, {2, 500}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, "Sustain")}, {"labl", cueTextData(2, "Hit")}}))
+           .build(),
+       {{100, "Sustain Start"}, {200, "Sustain End"}, {500, "Hit"}}, {}, {}},
       {"INFO becomes the four text chunks",
        monoWav()
            .chunk("LIST", listData("INFO", {{"INAM", zeroText("Pad C3")},
