@@ -36,19 +36,20 @@ MainWindow::MainWindow(AppDelegate* appDelegate, ViewController::ConvertFunction
 }
 
 void MainWindow::placeOnScreen() {
-  // Where the user left it; restoreGeometry itself brings a window that no
-  // longer fits back onto the screen.
-  if (restoreGeometry(QSettings().value(QLatin1String(kGeometryKey)).toByteArray())) return;
+  const bool kept = restoreGeometry(QSettings().value(QLatin1String(kGeometryKey)).toByteArray());
   const QScreen* screen = this->screen();
   if (screen == nullptr) {
-    resize(kFirstSize);
+    if (!kept) resize(kFirstSize);
     return;
   }
   // Room for the frame and the desktop's panels, which are not known before
   // the window is shown.
   const QRect area = screen->availableGeometry();
   const QSize room(area.width() * 9 / 10, area.height() * 9 / 10);
-  const QSize size = kFirstSize.boundedTo(room).expandedTo(minimumSizeHint());
+  // A place kept from a larger or another screen keeps its size, as far as
+  // that fits, in the middle of this one.
+  if (kept && area.contains(frameGeometry())) return;
+  const QSize size = (kept ? geometry().size() : kFirstSize).boundedTo(room).expandedTo(minimumSizeHint());
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area));
 }
 

@@ -109,6 +109,27 @@ TEST(MainWindowPlacement, TheFirstWindowFitsTheScreenAndItsSizeIsKept) {
   EXPECT_EQ(again.size(), chosen);
 }
 
+TEST(MainWindowPlacement, AKeptSizeTooLargeForTheScreenNowIsBroughtBackOntoIt) {
+  test::ScopedSettings settings;
+  {
+    // As if kept on a larger screen.
+    MainWindow before(nullptr);
+    before.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+    const QRect area = before.screen()->availableGeometry();
+    before.setGeometry(area.left() + area.width() / 2, area.top() + area.height() / 2, area.width() * 2,
+                       area.height() * 2);
+    before.close();
+  }
+  MainWindow window(nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QRect area = window.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window.frameGeometry()))
+      << window.frameGeometry().x() << "," << window.frameGeometry().y() << " " << window.frameGeometry().width()
+      << "x" << window.frameGeometry().height();
+}
+
 TEST(MainWindowStop, EscAndTheFileMenuStopWhileFilesAreConverting) {
   test::ScopedSettings settings;
   test::TempDir dir;
