@@ -164,6 +164,22 @@ TEST_F(BatchTest, StoppingEndsTheRunningFileAndDropsTheRest) {
   EXPECT_EQ(controller->finishedFiles(), 0);  // the stopped file reports nothing
 }
 
+TEST_F(BatchTest, AFoldersFilesAreConvertedAndLoggedInNameOrder) {
+  for (const char* name : {"kit/take 10.wav", "kit/Take 2.aif", "kit/take 1.wav", "kit/hats/open 12.wav",
+                           "kit/hats/open 9.wav"}) {
+    file(name);
+  }
+  controller->processURLs({dir / "kit"});
+  ASSERT_TRUE(waitUntil([&] { return closed(); }));
+  EXPECT_EQ(fake.names(),
+            (std::vector<std::string>{"open 9.wav", "open 12.wav", "take 1.wav", "Take 2.aif", "take 10.wav"}));
+  EXPECT_EQ(log(), QStringLiteral("open 9.wav => open 9.aif  [fake]\n"
+                                  "open 12.wav => open 12.aif  [fake]\n"
+                                  "take 1.wav => take 1.aif  [fake]\n"
+                                  "Take 2.aif => Take 2.aif  [fake]\n"
+                                  "take 10.wav => take 10.aif  [fake]\n"));
+}
+
 TEST_F(BatchTest, TheStopCommandEndsTheBatchAndTheWindowGoesOn) {
   QPushButton* stop = controller->stopButton();
   EXPECT_TRUE(stop->isHidden());
