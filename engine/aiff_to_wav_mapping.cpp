@@ -280,8 +280,12 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
   if (!cues.empty()) result.cueData = cueChunkData(cues);
   result.cuePointCount = static_cast<std::int64_t>(cues.size());
 
-  // Kept names need loop ids of their own: the cue points take 1 to n.
-  const std::uint32_t firstLoopId = keepNamesAndText ? static_cast<std::uint32_t>(cues.size()) + 1 : 0;
+  // Labels need loop ids apart from the cue points' 1 to n; without any
+  // label the ids stay as they are without kept names.
+  const bool labelled =
+      std::any_of(cues.begin(), cues.end(), [](const WavCue& cue) { return !cue.label.empty() || cue.regionLength > 0; }) ||
+      std::any_of(loops.begin(), loops.end(), [](const WavLoop& loop) { return !loop.label.empty(); });
+  const std::uint32_t firstLoopId = labelled ? static_cast<std::uint32_t>(cues.size()) + 1 : 0;
   if (keepNamesAndText) {
     result.adtlData = adtlListData(cues, loops, firstLoopId);
     result.infoData = infoListData(info);

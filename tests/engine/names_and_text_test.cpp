@@ -329,6 +329,12 @@ TEST(KeepNamesAndText, AiffToWav) {
            .chunk("COMT", test::comtData({{0, "take 3"}}))
            .build(),
        {}, {}, {"Pad C3", "Someone", "© 2026", "dry\ntake 3"}, {}},
+      {"nothing to keep: the same file as without the setting",
+       monoAiff()
+           .chunk("MARK", test::markData({{1, 100, ""}, {2, 200, ""}, {3, 300, ""}}))
+           .chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 1, 2))
+           .build(),
+       {{300, ""}}, {""}, {}, {}},
       {"what the WAV file cannot carry is named",
        monoAiff().chunk("FVER", Bytes(4, 0)).chunk("APPL", Bytes(8, 0)).chunk("ID3 ", Bytes(10, 0)).build(),
        {}, {}, {}, {"Not carried: APPL, ID3."}},
@@ -360,6 +366,11 @@ TEST(KeepNamesAndText, AiffToWav) {
     convertAiffToWav(dir / "in.aif", dir / "plain.wav", nullptr);
     convertAiffToWavWithText(dir / "in.aif", dir / "off.wav", nullptr, false);
     EXPECT_EQ(test::readFile(dir / "plain.wav"), test::readFile(dir / "off.wav"));
+    const bool nothingToKeep =
+        c.texts == Texts{} && std::all_of(c.cues.begin(), c.cues.end(), [](const Named& n) { return n.name.empty(); }) &&
+        std::all_of(c.loopLabels.begin(), c.loopLabels.end(), [](const std::string& l) { return l.empty(); });
+    EXPECT_EQ(test::readFile(dir / "plain.wav") == test::readFile(dir / "out.wav"), nothingToKeep)
+        << "kept names change the file exactly when there are some";
     const WavInfo plain = readBack<WavInfo>(dir / "plain.wav", readWav);
     EXPECT_TRUE(plain.labels.empty());
     EXPECT_TRUE(plain.infoTexts.empty());
