@@ -33,7 +33,16 @@ const char* messageKey(ConversionError::Code code) {
 
 ConversionError::ConversionError(Code code, std::string text) : code_(code), text_(std::move(text)) {}
 
+namespace {
+
+std::string writeFailedText(const std::string& path, std::error_code reason) {
+  return formatText(tr("Writing failed: %@: %@"), {path, platform::errorText(reason)});
+}
+
+}  // namespace
+
 std::string ConversionError::errorDescription() const {
+  if (code_ == Code::writeFailed && reason_) return writeFailedText(text_, reason_);
   const std::string message = tr(messageKey(code_));
   if (code_ == Code::unsupported || code_ == Code::writeFailed) return formatText(message, {text_});
   return message;
@@ -54,6 +63,9 @@ bool operator==(const ConversionError& a, const ConversionError& b) {
 
 std::string errorMessage(const std::exception& error) {
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) return conversion->errorDescription();
+  if (const auto* write = dynamic_cast<const WriteError*>(&error)) {
+    return writeFailedText(write->path1().string(), write->code());
+  }
   // filesystem_error derives from system_error; its what() adds paths and a
   // prefix, the code's message is the system's own text.
   if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return platform::errorText(system->code());

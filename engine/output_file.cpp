@@ -18,7 +18,26 @@ namespace korvalt {
 namespace {
 
 [[noreturn]] void throwSystemError(const char* what, const std::filesystem::path& path, int error) {
-  throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::system_category()));
+  throw WriteError(what, path, std::error_code(error, std::system_category()));
+}
+
+// Creates the output's folder with its missing parents. A link on the way
+// that leads nowhere is named as such, not as the "File exists" the system
+// gives for it.
+void createFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec) return;
+  std::filesystem::path part;
+  for (const auto& piece : folder) {
+    part /= piece;
+    std::error_code statusError;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(part, statusError)) &&
+        !std::filesystem::exists(std::filesystem::status(part, statusError))) {
+      throwSystemError("cannot create folder", part, ENOENT);
+    }
+  }
+  throw WriteError("cannot create folder", folder, ec);
 }
 
 std::atomic<bool> unnamedAllowed{true};
@@ -96,9 +115,9 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   std::error_code ec;
   // The entry itself, not a link's target: a link is replaced like a file.
   if (std::filesystem::symlink_status(output, ec).type() == std::filesystem::file_type::directory) {
-    throw ConversionError::writeFailed(output.string());
+    throw ConversionError::writeFailed(output.string(), std::error_code(EISDIR, std::system_category()));
   }
-  if (const auto parent = output.parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
+  if (const auto parent = output.parent_path(); !parent.empty()) createFolder(parent);
 
   // Mode 0666 rather than mkstemp's 0600: the file gets the permissions a
   // plain create gives (umask, default ACLs), without touching the umask.
@@ -116,19 +135,20 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
       if (!fd_ && errno != EEXIST && errno != EINTR) break;
     }
     if (!fd_) {
+      const int error = errno;
       hidden_.clear();
-      throw ConversionError::writeFailed(output.string());
+      throw ConversionError::writeFailed(output.string(), std::error_code(error, std::system_category()));
     }
   }
   try {
     writeAll(header);
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
     // The file with its header is the created file: failing here is failing
     // to create it.
     fd_.reset();
     if (!hidden_.empty()) ::unlink(hidden_.c_str());
     hidden_.clear();
-    throw ConversionError::writeFailed(output.string());
+    throw ConversionError::writeFailed(output.string(), e.code());
   }
 }
 

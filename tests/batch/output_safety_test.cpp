@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -212,6 +214,53 @@ TEST(BatchOutputs, KilledConversionLeavesNoFile) {
   EXPECT_EQ(status, -1) << "the child was not killed";
   EXPECT_EQ(readFile(dir / "Take.wav"), wav);
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"AIFF", "Take.wav"}));
+}
+
+// Every failure of the output says what failed, on which path and why.
+TEST(BatchOutputs, WriteFailuresNameThePathAndTheReason) {
+  const Bytes wav = richWav();
+  const struct {
+    const char* what;
+    void (*prepare)(const TempDir&);
+    OutputChoices choices;
+    const char* path;  // relative to the folder
+    int error;
+  } cases[] = {
+      {"dangling link as the subfolder",
+       [](const TempDir& dir) { fs::create_symlink(dir / "nowhere", dir / "AIFF"); }, {.useSubfolder = true}, "AIFF",
+       ENOENT},
+      {"a file where the subfolder goes", [](const TempDir& dir) { writeFile(dir / "AIFF", Bytes{1}); },
+       {.useSubfolder = true}, "AIFF", ENOTDIR},
+      {"a folder at the output's name", [](const TempDir& dir) { fs::create_directory(dir / "Take.aif"); },
+       {.overwrite = true}, "Take.aif", EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    writeFile(dir / "Take.wav", wav);
+    c.prepare(dir);
+    const auto before = entries(dir.path());
+    const auto report = convertAndReportFile(dir / "Take.wav", c.choices, nullptr);
+    EXPECT_FALSE(report.converted);
+    EXPECT_EQ(report.line, kCross + " Take.wav: Writing failed: " + (dir / c.path).string() + ": " +
+                               std::generic_category().message(c.error));
+    EXPECT_EQ(readFile(dir / "Take.wav"), wav);
+    EXPECT_EQ(entries(dir.path()), before);
+  }
+  // A size limit in the middle of the samples: the write names the output.
+  const TempDir dir;
+  writeFile(dir / "Take.wav", wav);
+  const int status = test::runInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 20;
+    const auto report = convertAndReportFile(dir / "Take.wav", {}, nullptr);
+    const std::string expected = kCross + " Take.wav: Writing failed: " + (dir / "Take.aif").string() + ": " +
+                                 std::generic_category().message(EFBIG);
+    return report.line == expected ? 0 : 10;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Take.wav"}));
 }
 
 // A FIFO, a socket or a device named like an audio file is refused without

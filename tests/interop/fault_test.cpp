@@ -173,8 +173,9 @@ TEST_P(Permissions, OneFileFailsAndTheBatchGoesOn) {
   if (param.unreadableSource) {
     EXPECT_NE(entries[1].message.find(std::strerror(EACCES)), std::string::npos) << entries[1].message;
   } else {
-    // A file that cannot be created is reported with its path.
-    EXPECT_EQ(entries[1].message, "Writing failed: " + (locked.parent_path() / "locked.aif").string());
+    // A file that cannot be created is reported with its path and the reason.
+    EXPECT_EQ(entries[1].message,
+              "Writing failed: " + (locked.parent_path() / "locked.aif").string() + ": " + std::strerror(EACCES));
   }
   EXPECT_TRUE(entries[2].converted) << entries[2].message;
 
