@@ -19,6 +19,7 @@
 #include "summary.h"
 #include "texts.h"
 #include "wav_format.h"
+#include "wav_metadata_chunks.h"
 
 namespace korvalt {
 
@@ -106,12 +107,7 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
       mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, keepNamesAndText);
 
   const Bytes fmt = fmtChunk(layout);
-  ByteWriter trailing(ByteOrder::littleEndian);
-  if (metadata.cueData) trailing.chunk("cue ", *metadata.cueData);
-  if (metadata.smplData) trailing.chunk("smpl", *metadata.smplData);
-  if (metadata.instData) trailing.chunk("inst", *metadata.instData);
-  if (metadata.adtlData) trailing.chunk("LIST", *metadata.adtlData);
-  if (metadata.infoData) trailing.chunk("LIST", *metadata.infoData);
+  const Bytes trailing = wavMetadataChunks(metadata);
 
   const std::uint64_t riffSize =
       4 + (kChunkHeaderBytes + fmt.size()) + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + trailing.size();
@@ -140,12 +136,11 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
     const std::uint8_t pad = 0;
     out.append({&pad, 1});
   }
-  if (trailing.size() != 0) out.append(trailing.bytes());
+  if (!trailing.empty()) out.append(trailing);
   if (progress && framesUsed == 0) progress(1.0);
 
   ConversionResult result{output.path,
-                          summaryText(info.sampleSize, info.channels, layout.sampleRate, metadata.rootKey,
-                                      metadata.cents, metadata.loopCount, 0, metadata.cuePointCount),
+                          summaryText(info.sampleSize, info.channels, layout.sampleRate, summaryOf(metadata)),
                           std::move(warnings)};
   result.outputURL = out.commit();
   return result;

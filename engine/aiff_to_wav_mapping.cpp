@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "byte_writer.h"
 #include "other_chunks.h"
 #include "texts.h"
 
@@ -103,52 +103,9 @@ void appendLoop(const AiffLoop& loop, const char* name, const std::unordered_map
   usedIds.insert(loop.endMarker);
 }
 
-// The entries of a LIST chunk: each id, size, text ending in a zero byte and
-// the pad byte.
-void appendTextEntry(ByteWriter& list, std::string_view id, const Bytes& head, const std::string& text) {
-  ByteWriter entry(ByteOrder::littleEndian);
-  entry.raw(head).code(text).u8(0);
-  list.chunk(id, entry.bytes());
-}
-
-Bytes cueIdBytes(std::uint32_t id) { return ByteWriter(ByteOrder::littleEndian).u32(id).take(); }
-
-// Labels of the cue points (ids 1 to n) and of the loops (the ids their
-// `smpl` records name), with a region for each cue point that has one.
-std::optional<Bytes> adtlListData(const std::vector<WavCue>& cues, const std::vector<WavLoop>& loops,
-                                  std::uint32_t firstLoopId) {
-  ByteWriter list(ByteOrder::littleEndian);
-  list.code("adtl");
-  const std::uint64_t empty = list.size();
-  std::uint32_t id = 0;
-  for (const WavCue& cue : cues) {
-    ++id;
-    if (!cue.label.empty()) appendTextEntry(list, "labl", cueIdBytes(id), cue.label);
-  }
-  std::uint32_t loopId = firstLoopId;
-  for (const WavLoop& loop : loops) {
-    if (!loop.label.empty()) appendTextEntry(list, "labl", cueIdBytes(loopId), loop.label);
-    ++loopId;
-  }
-  // The regions after every label: some readers stop at the first ltxt.
-  id = 0;
-  for (const WavCue& cue : cues) {
-    ++id;
-    if (cue.regionLength == 0) continue;
-    ByteWriter head(ByteOrder::littleEndian);
-    head.u32(id).u32(cue.regionLength).code("rgn ");
-    head.u32(0);  // country, language
-    head.u32(0);  // dialect, code page
-    list.chunk("ltxt", head.bytes());
-  }
-  if (list.size() == empty) return std::nullopt;
-  return list.take();
-}
-
-std::optional<Bytes> infoListData(const AiffInfo& info) {
-  ByteWriter list(ByteOrder::littleEndian);
-  list.code("INFO");
-  const std::uint64_t empty = list.size();
+// The INFO entries of the AIFF text chunks and comments.
+std::vector<InfoText> infoTexts(const AiffInfo& info) {
+  std::vector<InfoText> entries;
   for (const auto& [aiffId, infoId] : kAiffTextToInfo) {
     const bool comment = std::string_view(aiffId) == "ANNO";
     std::string text;
@@ -168,10 +125,9 @@ std::optional<Bytes> infoListData(const AiffInfo& info) {
         text += note.text;
       }
     }
-    if (!text.empty()) appendTextEntry(list, infoId, {}, text);
+    if (!text.empty()) entries.push_back({infoId, text});
   }
-  if (list.size() == empty) return std::nullopt;
-  return list.take();
+  return entries;
 }
 
 // The cue points of the markers no loop uses, in file order. A marker named
@@ -200,19 +156,6 @@ std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
   return cues;
 }
 
-Bytes cueChunkData(const std::vector<WavCue>& cues) {
-  ByteWriter data(ByteOrder::littleEndian);
-  data.u32(static_cast<std::uint32_t>(cues.size()));
-  std::uint32_t id = 0;
-  for (const WavCue& cue : cues) {
-    data.u32(++id).u32(cue.position).code("data");
-    data.u32(0);  // chunk start: one data chunk
-    data.u32(0);  // block start: uncompressed
-    data.u32(cue.position);
-  }
-  return data.take();
-}
-
 struct Tuning {
   std::uint32_t unityNote = 0;
   double fractionCents = 0;
@@ -227,29 +170,6 @@ Tuning wavTuning(std::int64_t baseNote, std::int64_t detune, std::int64_t note) 
   if (detune >= -kMaxDetune) return {unity, static_cast<double>(-detune)};
   return {unity, 50};
 }
-
-Bytes smplChunkData(const Tuning& tuning, std::uint32_t wavSampleRate, const std::vector<WavLoop>& loops,
-                    std::uint32_t firstLoopId) {
-  const std::uint32_t pitchFraction = roundedU32(tuning.fractionCents / 100.0 * 4294967296.0);
-  const std::uint32_t samplePeriod = roundedU32(1e9 / static_cast<double>(std::max<std::uint32_t>(wavSampleRate, 1)));
-  ByteWriter data(ByteOrder::littleEndian);
-  data.u32(0);  // manufacturer
-  data.u32(0);  // product
-  data.u32(samplePeriod).u32(tuning.unityNote).u32(pitchFraction);
-  data.u32(0);  // SMPTE format
-  data.u32(0);  // SMPTE offset
-  data.u32(static_cast<std::uint32_t>(loops.size()));
-  data.u32(0);  // sampler data size
-  std::uint32_t cueId = firstLoopId;
-  for (const WavLoop& loop : loops) {
-    data.u32(cueId++).u32(loop.type).u32(loop.start).u32(loop.end);
-    data.u32(0);  // fraction
-    data.u32(0);  // play count: endless
-  }
-  return data.take();
-}
-
-std::uint8_t byteOf(std::int64_t value) { return static_cast<std::uint8_t>(static_cast<std::int8_t>(value)); }
 
 }  // namespace
 
@@ -277,8 +197,12 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
   }
 
   const std::vector<WavCue> cues = wavCues(info, framesUsed, usedIds, keepNamesAndText);
-  if (!cues.empty()) result.cueData = cueChunkData(cues);
-  result.cuePointCount = static_cast<std::int64_t>(cues.size());
+  std::uint32_t cueId = 0;
+  for (const WavCue& cue : cues) {
+    ++cueId;
+    result.cuePoints.push_back({cueId, cue.position});
+    if (!cue.label.empty()) result.labels.push_back({cueId, cue.label});
+  }
 
   // Labels need loop ids apart from the cue points' 1 to n; without any
   // label the ids stay as they are without kept names.
@@ -287,8 +211,18 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
       std::any_of(loops.begin(), loops.end(), [](const WavLoop& loop) { return !loop.label.empty(); });
   const std::uint32_t firstLoopId = labelled ? static_cast<std::uint32_t>(cues.size()) + 1 : 0;
   if (keepNamesAndText) {
-    result.adtlData = adtlListData(cues, loops, firstLoopId);
-    result.infoData = infoListData(info);
+    std::uint32_t loopId = firstLoopId;
+    for (const WavLoop& loop : loops) {
+      if (!loop.label.empty()) result.labels.push_back({loopId, loop.label});
+      ++loopId;
+    }
+    // The regions after every label: some readers stop at the first ltxt.
+    cueId = 0;
+    for (const WavCue& cue : cues) {
+      ++cueId;
+      if (cue.regionLength != 0) result.regions.push_back({cueId, cue.regionLength, "rgn ", {}});
+    }
+    result.infoTexts = infoTexts(info);
     if (!info.otherChunks.empty()) warnings.push_back(notCarriedText(info.otherChunks));
   }
 
@@ -297,27 +231,41 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
 
   const std::int64_t note = std::clamp<std::int64_t>(inst.baseNote, 0, kMaxMidi);
   const std::int64_t detune = std::clamp<std::int64_t>(inst.detune, -kMaxDetune, kMaxDetune);
-  result.smplData = smplChunkData(wavTuning(inst.baseNote, inst.detune, note), wavSampleRate, loops, firstLoopId);
+  const Tuning tuning = wavTuning(inst.baseNote, inst.detune, note);
+  SamplerChunk sampler;
+  sampler.midiUnityNote = tuning.unityNote;
+  sampler.midiPitchFraction = roundedU32(tuning.fractionCents / 100.0 * 4294967296.0);
+  std::uint32_t loopId = firstLoopId;
+  for (const WavLoop& loop : loops) sampler.loops.push_back({loopId++, loop.type, loop.start, loop.end, 0});
+  result.sampler = std::move(sampler);
+  result.samplePeriod = roundedU32(1e9 / static_cast<double>(std::max<std::uint32_t>(wavSampleRate, 1)));
 
   const std::int64_t gain = std::clamp<std::int64_t>(inst.gain, -128, 127);
-  result.instData = Bytes{
-      byteOf(note),
-      byteOf(detune),
-      byteOf(gain),
-      byteOf(std::clamp<std::int64_t>(inst.lowNote, 0, kMaxMidi)),
-      byteOf(std::clamp<std::int64_t>(inst.highNote, 0, kMaxMidi)),
-      byteOf(std::clamp<std::int64_t>(inst.lowVelocity, 1, kMaxMidi)),
-      byteOf(std::clamp<std::int64_t>(inst.highVelocity, 1, kMaxMidi)),
-  };
+  InstrumentChunk instrument;
+  instrument.unshiftedNote = static_cast<std::uint8_t>(note);
+  instrument.fineTune = static_cast<std::int8_t>(detune);
+  instrument.gain = static_cast<std::int8_t>(gain);
+  instrument.lowNote = static_cast<std::uint8_t>(std::clamp<std::int64_t>(inst.lowNote, 0, kMaxMidi));
+  instrument.highNote = static_cast<std::uint8_t>(std::clamp<std::int64_t>(inst.highNote, 0, kMaxMidi));
+  instrument.lowVelocity = static_cast<std::uint8_t>(std::clamp<std::int64_t>(inst.lowVelocity, 1, kMaxMidi));
+  instrument.highVelocity = static_cast<std::uint8_t>(std::clamp<std::int64_t>(inst.highVelocity, 1, kMaxMidi));
+  result.instrument = instrument;
   if (gain != inst.gain) {
     warnings.push_back(
         formatText(tr("A gain of %@ dB does not fit into the WAV inst chunk – clamped."), {decimal(inst.gain)}));
   }
-
-  result.rootKey = note;
-  result.cents = detune;
-  result.loopCount = static_cast<std::int64_t>(loops.size());
   return result;
+}
+
+MetadataSummary summaryOf(const WavMetadata& metadata) {
+  MetadataSummary summary;
+  if (metadata.instrument) {
+    summary.rootKey = metadata.instrument->unshiftedNote;
+    summary.cents = metadata.instrument->fineTune;
+  }
+  if (metadata.sampler) summary.loops = static_cast<std::int64_t>(metadata.sampler->loops.size());
+  summary.cuePoints = static_cast<std::int64_t>(metadata.cuePoints.size());
+  return summary;
 }
 
 }  // namespace korvalt

@@ -1,5 +1,6 @@
 #pragma once
-// AIFF markers and INST chunk as WAV `cue `, `smpl` and `inst` chunk data.
+// AIFF markers, INST chunk and text chunks as the records of the WAV
+// `cue `, `smpl`, `inst` and LIST chunks.
 
 #include <cstdint>
 #include <optional>
@@ -7,21 +8,22 @@
 #include <vector>
 
 #include "aiff_format.h"
-#include "byte_writer.h"
+#include "summary.h"
+#include "wav_format.h"
 
 namespace korvalt {
 
+// The WAV file's metadata, in the records the WAV reader gives back.
 struct WavMetadata {
-  std::optional<Bytes> smplData;  // present exactly when the source has INST
-  std::optional<Bytes> instData;  // 7 bytes; present exactly when the source has INST
-  std::optional<Bytes> cueData;   // present when at least one cue point is written
-  // LIST chunk data of types adtl and INFO; only when names and text are kept.
-  std::optional<Bytes> adtlData;
-  std::optional<Bytes> infoData;
-  std::optional<std::int64_t> rootKey;
-  std::int64_t cents = 0;
-  std::int64_t loopCount = 0;
-  std::int64_t cuePointCount = 0;
+  std::vector<CuePoint> cuePoints;            // `cue `: ids 1 to n in order
+  std::optional<SamplerChunk> sampler;        // `smpl`: present exactly when the source has INST
+  std::uint32_t samplePeriod = 0;             // of `smpl`: nanoseconds per frame
+  std::optional<InstrumentChunk> instrument;  // `inst`: present exactly when the source has INST
+  // LIST/adtl labels (the cue points', then the loops') and regions, and
+  // LIST/INFO texts; only when names and text are kept.
+  std::vector<CueText> labels;
+  std::vector<CueRegion> regions;
+  std::vector<InfoText> infoTexts;
 };
 
 // framesUsed: frames written to the WAV file; wavSampleRate at least 1.
@@ -31,5 +33,9 @@ struct WavMetadata {
 // the WAV file cannot hold is named in a warning.
 WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std::uint32_t wavSampleRate,
                             std::vector<std::string>& warnings, bool keepNamesAndText = false);
+
+// What the summary line tells of the metadata: root key and cents from
+// `inst`, the loops of `smpl`, the cue points.
+MetadataSummary summaryOf(const WavMetadata& metadata);
 
 }  // namespace korvalt

@@ -35,4 +35,10 @@ std::string summaryText(std::int64_t bits, std::int64_t channels, std::uint32_t 
   return line;
 }
 
+std::string summaryText(std::int64_t bits, std::int64_t channels, std::uint32_t sampleRate,
+                        const MetadataSummary& metadata) {
+  return summaryText(bits, channels, sampleRate, metadata.rootKey, metadata.cents, metadata.loops, metadata.markers,
+                     metadata.cuePoints);
+}
+
 }  // namespace korvalt

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aiff_format.h"
+#include "aiff_metadata_chunks.h"
 #include "byte_writer.h"
 #include "chunk_walker.h"
 #include "conversion_error.h"
@@ -15,7 +16,6 @@
 #include "sample_conversion.h"
 #include "sample_pieces.h"
 #include "summary.h"
-#include "text_encoding.h"
 #include "texts.h"
 #include "wav_format.h"
 #include "wav_to_aiff_mapping.h"
@@ -36,34 +36,6 @@ Bytes commChunk(const WavInfo& info, std::uint32_t frames) {
   ByteWriter data(ByteOrder::bigEndian);
   data.u16(static_cast<std::uint16_t>(info.channels)).u32(frames).u16(static_cast<std::uint16_t>(info.bitsPerSample));
   data.raw(encodeExtended80(info.sampleRate));
-  return data.take();
-}
-
-Bytes markChunk(const std::vector<AiffMarker>& markers) {
-  ByteWriter data(ByteOrder::bigEndian);
-  data.u16(static_cast<std::uint16_t>(markers.size()));
-  for (const auto& marker : markers) {
-    data.u16(static_cast<std::uint16_t>(marker.id)).u32(marker.position);
-    data.countedString(utf8ToMacRoman(marker.name).bytes);
-  }
-  return data.take();
-}
-
-void writeLoop(ByteWriter& data, const AiffLoop& loop) {
-  data.u16(static_cast<std::uint16_t>(loop.playMode))
-      .u16(static_cast<std::uint16_t>(loop.beginMarker))
-      .u16(static_cast<std::uint16_t>(loop.endMarker));
-}
-
-Bytes instChunk(const AiffInstrument& instrument) {
-  ByteWriter data(ByteOrder::bigEndian);
-  for (std::int8_t value : {instrument.baseNote, instrument.detune, instrument.lowNote, instrument.highNote,
-                            instrument.lowVelocity, instrument.highVelocity}) {
-    data.u8(static_cast<std::uint8_t>(value));
-  }
-  data.u16(static_cast<std::uint16_t>(instrument.gain));
-  writeLoop(data, instrument.sustainLoop);
-  writeLoop(data, instrument.releaseLoop);
   return data.take();
 }
 
@@ -109,13 +81,7 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, keepNamesAndText);
 
   ByteWriter chunks(ByteOrder::bigEndian);
-  chunks.chunk("COMM", commChunk(info, frameCount));
-  if (!metadata.markers.empty()) chunks.chunk("MARK", markChunk(metadata.markers));
-  if (metadata.instrument) chunks.chunk("INST", instChunk(*metadata.instrument));
-  for (const AiffText& text : metadata.texts) {
-    const std::string bytes = utf8ToMacRoman(text.text).bytes;
-    chunks.chunk(text.id, Bytes(bytes.begin(), bytes.end()));
-  }
+  chunks.chunk("COMM", commChunk(info, frameCount)).raw(aiffMetadataChunks(metadata));
 
   const std::uint64_t formSize = 4 + chunks.size() + kChunkHeaderBytes + ssndSize + (ssndSize & 1);
   if (formSize > kMaxFormSize) throw ConversionError(ConversionError::Code::tooLarge);
@@ -158,12 +124,8 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   }
   if (progress && frames == 0) progress(1.0);
 
-  const std::optional<std::int64_t> rootKey =
-      metadata.instrument ? std::optional<std::int64_t>(metadata.instrument->baseNote) : std::nullopt;
-  const std::int64_t cents = metadata.instrument ? metadata.instrument->detune : 0;
   ConversionResult result{output.path,
-                          summaryText(info.bitsPerSample, info.channels, info.sampleRate, rootKey, cents,
-                                      metadata.loopCount, static_cast<std::int64_t>(metadata.markers.size()), 0),
+                          summaryText(info.bitsPerSample, info.channels, info.sampleRate, summaryOf(metadata)),
                           std::move(warnings)};
   result.outputURL = out.commit();
   return result;

@@ -274,8 +274,19 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   }
 
   if (info.sampler || info.instrument) result.instrument = buildInstrument(info, loops);
-  result.loopCount = static_cast<std::int64_t>(loops.size());
+  result.loops = std::move(loops);
   return result;
+}
+
+MetadataSummary summaryOf(const AiffMetadata& metadata) {
+  MetadataSummary summary;
+  if (metadata.instrument) {
+    summary.rootKey = metadata.instrument->baseNote;
+    summary.cents = metadata.instrument->detune;
+  }
+  summary.loops = static_cast<std::int64_t>(metadata.loops.size());
+  summary.markers = static_cast<std::int64_t>(metadata.markers.size());
+  return summary;
 }
 
 }  // namespace korvalt

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aiff_format.h"
+#include "summary.h"
 #include "wav_format.h"
 
 namespace korvalt {
@@ -14,7 +15,7 @@ namespace korvalt {
 struct AiffMetadata {
   std::vector<AiffMarker> markers;           // loop markers in loop order, then cue markers
   std::optional<AiffInstrument> instrument;  // absent without `smpl` and `inst`
-  std::int64_t loopCount = 0;                // valid loops, also those beyond the two INST holds
+  std::vector<AiffLoop> loops;               // valid loops, also those beyond the two INST holds
   // NAME, AUTH, "(c) ", ANNO from LIST/INFO; only when names and text are kept.
   std::vector<AiffText> texts;
 };
@@ -26,5 +27,9 @@ struct AiffMetadata {
 // of the result then fits Mac OS Roman and a marker's 255 bytes.
 AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings,
                             bool keepNamesAndText = false);
+
+// What the summary line tells of the metadata: root key and cents from INST,
+// every valid loop, the markers.
+MetadataSummary summaryOf(const AiffMetadata& metadata);
 
 }  // namespace korvalt

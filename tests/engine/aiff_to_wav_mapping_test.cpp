@@ -6,8 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "wav_metadata_chunks.h"
+
 namespace korvalt {
 namespace {
+
+// The mapping's records as the writer puts them into the file.
+struct WrittenChunks {
+  std::optional<Bytes> smplData;
+  std::optional<Bytes> instData;
+  std::optional<Bytes> cueData;
+};
+
+WrittenChunks written(const WavMetadata& meta) {
+  WrittenChunks chunks;
+  if (meta.sampler) chunks.smplData = smplChunkData(*meta.sampler, meta.samplePeriod);
+  if (meta.instrument) chunks.instData = instChunkData(*meta.instrument);
+  if (!meta.cuePoints.empty()) chunks.cueData = cueChunkData(meta.cuePoints);
+  return chunks;
+}
 
 using Strings = std::vector<std::string>;
 
@@ -169,24 +186,26 @@ TEST(MapAiffMetadata, LoopsAndCuePoints) {
     info.instrument = c.inst;
     Strings warnings{"earlier warning"};
     const WavMetadata meta = mapAiffMetadata(info, c.framesUsed, 44100, warnings);
+    const WrittenChunks chunks = written(meta);
+    const MetadataSummary summary = summaryOf(meta);
 
     Strings expectedWarnings{"earlier warning"};
     expectedWarnings.insert(expectedWarnings.end(), c.warnings.begin(), c.warnings.end());
     EXPECT_EQ(warnings, expectedWarnings);
 
-    ASSERT_EQ(meta.smplData.has_value(), c.inst.has_value());
-    ASSERT_EQ(meta.instData.has_value(), c.inst.has_value());
-    EXPECT_EQ(meta.rootKey.has_value(), c.inst.has_value());
-    if (meta.smplData) {
-      EXPECT_EQ(decodeSmpl(*meta.smplData).loops, c.loops);
+    ASSERT_EQ(chunks.smplData.has_value(), c.inst.has_value());
+    ASSERT_EQ(chunks.instData.has_value(), c.inst.has_value());
+    EXPECT_EQ(summary.rootKey.has_value(), c.inst.has_value());
+    if (chunks.smplData) {
+      EXPECT_EQ(decodeSmpl(*chunks.smplData).loops, c.loops);
     }
-    EXPECT_EQ(meta.loopCount, static_cast<std::int64_t>(c.loops.size()));
+    EXPECT_EQ(summary.loops, static_cast<std::int64_t>(c.loops.size()));
 
-    ASSERT_EQ(meta.cueData.has_value(), !c.cues.empty());
-    if (meta.cueData) {
-      EXPECT_EQ(decodeCue(*meta.cueData), c.cues);
+    ASSERT_EQ(chunks.cueData.has_value(), !c.cues.empty());
+    if (chunks.cueData) {
+      EXPECT_EQ(decodeCue(*chunks.cueData), c.cues);
     }
-    EXPECT_EQ(meta.cuePointCount, static_cast<std::int64_t>(c.cues.size()));
+    EXPECT_EQ(summary.cuePoints, static_cast<std::int64_t>(c.cues.size()));
   }
 }
 
@@ -230,19 +249,21 @@ TEST(MapAiffMetadata, RootKeyTuningAndSamplePeriod) {
     info.instrument = inst;
     Strings warnings;
     const WavMetadata meta = mapAiffMetadata(info, 1000, c.rate, warnings);
+    const WrittenChunks chunks = written(meta);
+    const MetadataSummary summary = summaryOf(meta);
     EXPECT_TRUE(warnings.empty());
-    ASSERT_TRUE(meta.smplData && meta.instData);
-    const DecodedSmpl smpl = decodeSmpl(*meta.smplData);
+    ASSERT_TRUE(chunks.smplData && chunks.instData);
+    const DecodedSmpl smpl = decodeSmpl(*chunks.smplData);
     EXPECT_EQ(smpl.unityNote, c.unityNote);
     EXPECT_EQ(smpl.pitchFraction, c.pitchFraction);
     EXPECT_EQ(smpl.samplePeriod, c.samplePeriod);
     EXPECT_TRUE(smpl.loops.empty());
-    ASSERT_EQ(meta.instData->size(), 7u);
-    EXPECT_EQ((*meta.instData)[0], c.unshiftedNote);
-    EXPECT_EQ(static_cast<std::int8_t>((*meta.instData)[1]), c.fineTune);
-    EXPECT_EQ(meta.rootKey, std::optional<std::int64_t>(c.unshiftedNote));
-    EXPECT_EQ(meta.cents, c.fineTune);
-    EXPECT_FALSE(meta.cueData.has_value());
+    ASSERT_EQ(chunks.instData->size(), 7u);
+    EXPECT_EQ((*chunks.instData)[0], c.unshiftedNote);
+    EXPECT_EQ(static_cast<std::int8_t>((*chunks.instData)[1]), c.fineTune);
+    EXPECT_EQ(summary.rootKey, std::optional<std::int64_t>(c.unshiftedNote));
+    EXPECT_EQ(summary.cents, c.fineTune);
+    EXPECT_FALSE(chunks.cueData.has_value());
   }
 }
 
@@ -278,8 +299,9 @@ TEST(MapAiffMetadata, InstChunkLimits) {
     info.instrument = inst;
     Strings warnings;
     const WavMetadata meta = mapAiffMetadata(info, 1000, 44100, warnings);
-    ASSERT_TRUE(meta.instData.has_value());
-    const Bytes& d = *meta.instData;
+    const WrittenChunks chunks = written(meta);
+    ASSERT_TRUE(chunks.instData.has_value());
+    const Bytes& d = *chunks.instData;
     ASSERT_EQ(d.size(), 7u);
     EXPECT_EQ(d[0], 60);
     EXPECT_EQ(static_cast<std::int8_t>(d[1]), 7);
@@ -308,10 +330,11 @@ TEST(MapAiffMetadata, FullMarkerChunk) {
   info.instrument = instrument({1, 1, 2});
   Strings warnings;
   const WavMetadata meta = mapAiffMetadata(info, 100000, 44100, warnings);
+  const WrittenChunks chunks = written(meta);
   EXPECT_TRUE(warnings.empty());
-  ASSERT_TRUE(meta.smplData && meta.cueData);
-  EXPECT_EQ(decodeSmpl(*meta.smplData).loops, (std::vector<SmplLoopRecord>{{0, 65532, 69999}}));
-  EXPECT_EQ(decodeCue(*meta.cueData), expectedCues);
+  ASSERT_TRUE(chunks.smplData && chunks.cueData);
+  EXPECT_EQ(decodeSmpl(*chunks.smplData).loops, (std::vector<SmplLoopRecord>{{0, 65532, 69999}}));
+  EXPECT_EQ(decodeCue(*chunks.cueData), expectedCues);
 }
 
 }  // namespace

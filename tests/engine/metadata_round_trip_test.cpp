@@ -8,6 +8,7 @@
 
 #include "aiff_to_wav_mapping.h"
 #include "wav_format.h"
+#include "wav_metadata_chunks.h"
 #include "wav_to_aiff_mapping.h"
 
 namespace korvalt {
@@ -15,18 +16,23 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// Through the bytes the writer puts into the file.
 WavInfo readBack(const WavMetadata& meta) {
   WavInfo info;
-  if (meta.smplData) {
-    const ByteView smpl(*meta.smplData);
+  if (meta.sampler) {
+    const Bytes smplData = smplChunkData(*meta.sampler, meta.samplePeriod);
+    const ByteView smpl(smplData);
     info.sampler = readSmplChunk(smpl);
   }
-  if (meta.cueData) {
-    const ByteView cue(*meta.cueData);
+  if (!meta.cuePoints.empty()) {
+    const Bytes cueData = cueChunkData(meta.cuePoints);
+    const ByteView cue(cueData);
     info.cuePoints = readCueChunk(cue);
   }
-  if (meta.instData && meta.instData->size() == 7) {
-    const Bytes& d = *meta.instData;
+  const std::optional<Bytes> instData =
+      meta.instrument ? std::optional<Bytes>(instChunkData(*meta.instrument)) : std::nullopt;
+  if (instData && instData->size() == 7) {
+    const Bytes& d = *instData;
     info.instrument = InstrumentChunk{d[0],
                                       static_cast<std::int8_t>(d[1]),
                                       static_cast<std::int8_t>(d[2]),
@@ -75,7 +81,7 @@ TEST(MetadataRoundTrip, LoopsAndCuePoints) {
   EXPECT_EQ(positionOf(back.markers, got.sustainLoop.endMarker), 2000u);
   EXPECT_EQ(positionOf(back.markers, got.releaseLoop.beginMarker), 2000u);
   EXPECT_EQ(positionOf(back.markers, got.releaseLoop.endMarker), 48000u);
-  EXPECT_EQ(back.loopCount, 2);
+  EXPECT_EQ(summaryOf(back).loops, 2);
   // The loop markers come first; the unused markers follow as cue points.
   ASSERT_EQ(back.markers.size(), 6u);
   EXPECT_EQ(back.markers[4].position, 0u);

@@ -102,7 +102,7 @@ TEST(MapWavMetadata, LoopsAndCuePoints) {
     const AiffMetadata meta = mapWavMetadata(info, c.frames, warnings);
 
     EXPECT_EQ(meta.markers, c.markers);
-    EXPECT_EQ(meta.loopCount, c.loopCount);
+    EXPECT_EQ(summaryOf(meta).loops, c.loopCount);
     Strings expectedWarnings{"earlier warning"};
     expectedWarnings.insert(expectedWarnings.end(), c.warnings.begin(), c.warnings.end());
     EXPECT_EQ(warnings, expectedWarnings);
@@ -187,7 +187,7 @@ TEST(MapWavMetadata, MarkerIdLimits) {
   EXPECT_EQ(warnings, (Strings{"Loop 16383 is invalid (start 7, end 6) – skipped.",
                                "AIFF supports only 2 loops (sustain/release) – loop 3 and above are kept as markers "
                                "only."}));
-  EXPECT_EQ(meta.loopCount, 16382);
+  EXPECT_EQ(summaryOf(meta).loops, 16382);
   ASSERT_EQ(meta.markers.size(), 32766u);
   for (std::size_t k = 0; k < meta.markers.size(); ++k) {
     ASSERT_EQ(meta.markers[k].id, static_cast<std::int16_t>(k + 1)) << k;

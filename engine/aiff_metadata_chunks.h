@@ -1,0 +1,21 @@
+#pragma once
+// The AIFF metadata records as chunk data, the mirror of the AIFF reader.
+
+#include <vector>
+
+#include "aiff_format.h"
+#include "byte_writer.h"
+#include "wav_to_aiff_mapping.h"
+
+namespace korvalt {
+
+// MARK data: each marker's name in Mac OS Roman as a counted string.
+Bytes markChunkData(const std::vector<AiffMarker>& markers);
+// INST data, 20 bytes.
+Bytes instChunkData(const AiffInstrument& instrument);
+
+// The chunks before the sound data, after COMM, in file order: MARK, INST,
+// then the text chunks, each only when it has something to hold.
+Bytes aiffMetadataChunks(const AiffMetadata& metadata);
+
+}  // namespace korvalt

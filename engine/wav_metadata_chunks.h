@@ -1,0 +1,29 @@
+#pragma once
+// The WAV metadata records as chunk data, the mirror of the WAV reader.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "aiff_to_wav_mapping.h"
+#include "byte_writer.h"
+#include "wav_format.h"
+
+namespace korvalt {
+
+// `cue ` data: each point with the data chunk as its place.
+Bytes cueChunkData(const std::vector<CuePoint>& cuePoints);
+// `smpl` data: no manufacturer, no SMPTE, endless loops.
+Bytes smplChunkData(const SamplerChunk& sampler, std::uint32_t samplePeriod);
+// `inst` data, 7 bytes.
+Bytes instChunkData(const InstrumentChunk& instrument);
+// LIST data of type adtl: the labels, then the regions; none without either.
+std::optional<Bytes> adtlListData(const std::vector<CueText>& labels, const std::vector<CueRegion>& regions);
+// LIST data of type INFO; none without texts.
+std::optional<Bytes> infoListData(const std::vector<InfoText>& texts);
+
+// The chunks after the sample data, in file order: `cue `, `smpl`, `inst`,
+// LIST/adtl, LIST/INFO, each only when it has something to hold.
+Bytes wavMetadataChunks(const WavMetadata& metadata);
+
+}  // namespace korvalt
