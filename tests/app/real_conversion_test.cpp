@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <map>
+#include <sys/stat.h>
 #include <memory>
 
 #include "app_test_support.h"
@@ -67,6 +68,38 @@ TEST(RealConversion, AFolderIsConvertedAndEachFileReported) {
   ASSERT_TRUE(sox.waitForFinished());
   EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
   EXPECT_EQ(sox.readAllStandardOutput().trimmed().toLongLong(), kFrames);
+}
+
+// A FIFO named like an audio file is refused at once, also when the window
+// is quitting, and a name with control characters reaches the log without
+// them.
+TEST(RealConversion, FifoBesideRealFilesAndHostileNames) {
+  for (const bool quitting : {false, true}) {
+    SCOPED_TRACE(quitting ? "quitting" : "to the end");
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    ASSERT_EQ(::mkfifo((dir / "in" / "a fifo.wav").c_str(), 0600), 0);
+    test::writeFile(dir / "in" / "loop.wav", loopedWav());
+    test::writeFile(dir / "in" / "t\x1b]0;x\x07\nz.wav", loopedWav());
+    auto controller = std::make_unique<ViewController>();
+    controller->processURLs({dir / "in"});
+    if (quitting) {
+      // Returns although the FIFO has no writer.
+      controller->stopConversions();
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return controller->statusLabel()->text().startsWith(QStringLiteral("Done")); }));
+      const QString log = controller->logView()->toPlainText();
+      EXPECT_TRUE(log.contains(QString::fromUtf8("\u2717 a fifo.wav: Not a regular file\n"))) << log.toStdString();
+      EXPECT_TRUE(log.contains(QStringLiteral("loop.wav => loop.aif  ["))) << log.toStdString();
+      EXPECT_TRUE(log.contains(QStringLiteral("t?]0;x??z.wav => t?]0;x??z.aif  ["))) << log.toStdString();
+      EXPECT_EQ(log.count(QLatin1Char('\n')), 3) << log.toStdString();
+    }
+    controller.reset();
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "in" / "a fifo.wav"));
+    EXPECT_EQ(test::readFile(dir / "in" / "loop.wav"), loopedWav());
+    for (const auto& [name, bytes] : folderContents(dir / "in")) EXPECT_NE(name.front(), '.') << name;
+  }
 }
 
 TEST(RealConversion, StoppingInTheMiddleOfAFileLeavesTheFolderAsItWas) {

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -542,6 +543,33 @@ TEST_F(KorvaltConvert, UnusablePathsAreNamedAndFailTheRun) {
   }
   EXPECT_EQ(test::readFile(dir / "a.wav"), wav);
   expectSameAudio(dir / "a.wav", dir / "a.aif");
+}
+
+// A FIFO named like an audio file, given or found in a folder, fails at
+// once instead of waiting for a writer; the real file beside it converts.
+TEST_F(KorvaltConvert, FifoIsRefusedWithoutWaiting) {
+  for (const bool inFolder : {false, true}) {
+    SCOPED_TRACE(inFolder ? "found in a folder" : "given");
+    TempDir tree;
+    test::writeFile(tree / "in" / "real.wav", wav);
+    ASSERT_EQ(::mkfifo((tree / "in" / "pipe.wav").c_str(), 0600), 0);
+    std::vector<std::string> arguments{"--jobs", "1"};
+    if (inFolder) {
+      arguments.push_back((tree / "in").string());
+    } else {
+      arguments.push_back((tree / "in" / "pipe.wav").string());
+      arguments.push_back((tree / "in" / "real.wav").string());
+    }
+    const Outcome run = convert(arguments);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const auto printed = lines(run.out);
+    ASSERT_EQ(printed.size(), 2U) << run.out;
+    EXPECT_EQ(printed[0], kCross + "pipe.wav: Not a regular file");
+    expectSuccessLine(printed[1], "real.wav", "real.aif", "16-bit");
+    expectSameAudio(tree / "in" / "real.wav", tree / "in" / "real.aif");
+    EXPECT_TRUE(fs::is_fifo(tree / "in" / "pipe.wav"));
+    EXPECT_EQ(test::readFile(tree / "in" / "real.wav"), wav);
+  }
 }
 
 // A name with a line feed and terminal sequences gives one report line
