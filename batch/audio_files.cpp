@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "name_order.h"
 #include "format_detection.h"
 #include "system.h"
+#include "path_text.h"
 
 namespace korvalt {
 
@@ -45,15 +48,18 @@ bool isHidden(const std::string& name) { return !name.empty() && name.front() ==
 // opened gives nothing; one that cannot be read to its end gives what it
 // yielded so far.
 std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
-  std::vector<fs::directory_entry> entries;
+  // Ordered by the UTF-8 names, whatever the system's own form of a name.
+  std::vector<std::pair<std::string, fs::directory_entry>> named;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (!isHidden(it->path().filename().string())) entries.push_back(*it);
+    std::string name = pathText(it->path().filename());
+    if (!isHidden(name)) named.emplace_back(std::move(name), *it);
   }
-  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    return nameOrderLess(a.path().filename().native(), b.path().filename().native());
-  });
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
+  std::vector<fs::directory_entry> entries;
+  entries.reserve(named.size());
+  for (auto& [name, entry] : named) entries.push_back(std::move(entry));
   return entries;
 }
 
@@ -79,7 +85,7 @@ void walkFolder(const fs::path& root, std::vector<fs::path>& out) {
     const fs::file_status status = entry.symlink_status(statusError);
     if (!statusError && fs::is_directory(status)) {
       // Grows the stack: level and entry are not used after this.
-      if (!contains(skippedFolderNames(), path.filename().string())) stack.push_back({sortedEntries(path)});
+      if (!contains(skippedFolderNames(), pathText(path.filename()))) stack.push_back({sortedEntries(path)});
       continue;
     }
     if (hasSupportedExtension(path)) out.push_back(path);
@@ -89,7 +95,7 @@ void walkFolder(const fs::path& root, std::vector<fs::path>& out) {
 }  // namespace
 
 bool hasSupportedExtension(const fs::path& path) {
-  return contains(supportedExtensions(), lowerExtension(path.filename().string()));
+  return contains(supportedExtensions(), lowerExtension(pathText(path.filename())));
 }
 
 std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locations, NamedFiles named) {

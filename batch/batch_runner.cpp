@@ -1,4 +1,5 @@
 #include "batch_runner.h"
+#include "path_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +41,7 @@ bool isDigits(const std::string& text) {
 // do not tell case apart). Two files of one family in one folder may take each
 // other's output names.
 std::string familyName(const fs::path& source) {
-  std::string name = source.filename().string();
+  std::string name = pathText(source.filename());
   const auto dot = name.rfind('.');
   if (dot != std::string::npos && dot != 0) name.resize(dot);
   for (;;) {
@@ -56,7 +57,7 @@ std::string familyName(const fs::path& source) {
 }
 
 std::string folderKey(const fs::path& folder) {
-  std::string key = folder.lexically_normal().string();
+  std::string key = pathText(folder.lexically_normal());
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;
 }
@@ -89,7 +90,7 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
   std::uint64_t done = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (callbacks.cancelRequested && callbacks.cancelRequested()) return BatchEnd::cancelled;
-    const std::string name = files[i].source.filename().string();
+    const std::string name = pathText(files[i].source.filename());
     if (callbacks.progress) callbacks.progress({done, total, name});
     FileReport report;
     try {
@@ -227,7 +228,7 @@ class ParallelRun {
     for (std::size_t i = next_; i < slots_.size(); ++i) {
       if (slots_[i].state != State::running) continue;
       now.doneBytes += slots_[i].doneBytes.load();
-      if (now.name.empty()) now.name = files_[i].source.filename().string();
+      if (now.name.empty()) now.name = pathText(files_[i].source.filename());
     }
     return now;
   }

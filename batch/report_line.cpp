@@ -4,6 +4,7 @@
 #include "conversion_error.h"
 #include "conversion_job.h"
 #include "texts.h"
+#include "path_text.h"
 
 namespace korvalt {
 
@@ -60,7 +61,7 @@ std::string printableText(const std::string& text) {
 }
 
 std::string successLine(const std::string& sourceName, const ConversionResult& result) {
-  std::string line = printableText(sourceName) + " => " + printableText(result.outputURL.filename().string()) +
+  std::string line = printableText(sourceName) + " => " + printableText(pathText(result.outputURL.filename())) +
                      "  [" + printableText(result.summary) + "]";
   for (const auto& warning : result.warnings) {
     line += "\n   ";
@@ -79,12 +80,12 @@ std::string failureLine(const std::string& sourceName, std::exception_ptr error)
 std::string skippedLine(const std::string& sourceName, const std::filesystem::path& output) {
   return std::string(kEnDash) + " " +
          formatText(tr("%@: skipped, %@ exists"),
-                    {printableText(sourceName), printableText(output.filename().string())});
+                    {printableText(sourceName), printableText(pathText(output.filename()))});
 }
 
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ProgressCallback& progress) {
-  const std::string name = source.filename().string();
+  const std::string name = pathText(source.filename());
   try {
     return {successLine(name, runConversion(source, choices, progress, isBatchSource)), true};
   } catch (const ConversionCancelled&) {

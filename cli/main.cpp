@@ -25,6 +25,7 @@
 #include "system.h"
 #include "texts.h"
 #include "version_info.h"
+#include "path_text.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool reportUnusablePaths(const std::vector<std::filesystem::path>& paths) {
   bool any = false;
   for (const auto& path : paths) {
     if (const std::error_code error = locationError(path)) {
-      printError(printableText(path.string()) + ": " + platform::errorText(error));
+      printError(printableText(pathText(path)) + ": " + platform::errorText(error));
       any = true;
     }
   }
@@ -77,7 +78,7 @@ std::filesystem::path usableOutputDir(const std::filesystem::path& given, std::s
   std::error_code ec;
   const auto status = std::filesystem::status(given, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-    error = printableText(given.string()) + ": " + std::strerror(ENOTDIR);
+    error = printableText(pathText(given)) + ": " + std::strerror(ENOTDIR);
     return {};
   }
   return absolutePaths({given}).front();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "texts.h"
+#include "path_text.h"
 
 namespace korvalt::cli {
 
@@ -111,7 +112,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     if (result == -1) break;
     switch (result) {
       case 1:
-        options.paths.emplace_back(optarg);
+        options.paths.push_back(textPath(optarg));
         break;
       case kSubfolder:
         options.output.useSubfolder = true;
@@ -123,7 +124,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         options.output.skipExisting = true;
         break;
       case kOutputDir:
-        options.outputDir = optarg;
+        options.outputDir = textPath(optarg);
         if (options.outputDir.empty()) return usageError(std::move(options), tr("the output folder must not be empty"));
         break;
       case kKeepText:
@@ -150,7 +151,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     }
   }
   // What follows "--" is paths only.
-  for (int i = optind; i < argc; ++i) options.paths.emplace_back(storage[static_cast<std::size_t>(i)]);
+  for (int i = optind; i < argc; ++i) options.paths.push_back(textPath(storage[static_cast<std::size_t>(i)]));
 
   if (options.output.skipExisting && options.output.overwrite) {
     return usageError(std::move(options), tr("--skip-existing cannot be combined with --overwrite"));

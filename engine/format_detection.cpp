@@ -1,8 +1,5 @@
 #include "format_detection.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
 #include "conversion_error.h"
@@ -18,17 +15,7 @@ constexpr std::size_t kSignatureBytes = 12;
 // Reads up to kSignatureBytes from the start of the file.
 std::size_t readSignature(const std::filesystem::path& source, unsigned char (&buffer)[kSignatureBytes]) {
   const SourceFile file = openSourceFile(source);
-  std::size_t got = 0;
-  while (got < kSignatureBytes) {
-    const ssize_t n = ::read(file.fd.get(), buffer + got, kSignatureBytes - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::filesystem::filesystem_error("read", source, std::error_code(errno, std::generic_category()));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+  return readFileStart(file, source, buffer, kSignatureBytes);
 }
 
 bool isCode(const unsigned char* bytes, const char* code) {

@@ -22,6 +22,12 @@ struct SourceFile {
 };
 SourceFile openSourceFile(const std::filesystem::path& path);
 
+// Reads up to size bytes from the start of file into buffer and returns how
+// many there were. Throws std::filesystem::filesystem_error with the
+// system's error.
+std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& path, std::uint8_t* buffer,
+                          std::size_t size);
+
 class MappedFile {
  public:
   // Maps the whole file; an empty file gives an empty view. Throws

@@ -1,4 +1,5 @@
 #include "output_location.h"
+#include "path_text.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@ namespace {
 // The name without its last dot and what follows; a leading dot alone is
 // part of the name.
 std::string baseName(const std::filesystem::path& source) {
-  const std::string name = source.filename().string();
+  const std::string name = pathText(source.filename());
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return name;
   return name.substr(0, dot);
@@ -42,7 +43,7 @@ class OutputNames {
               ProtectedFileCheck isProtected)
       : base_(baseName(source)),
         ext_(direction == Direction::aiffToWav ? ".wav" : ".aif"),
-        sourcePath_(standardizedPath(source).string()),
+        sourcePath_(pathText(standardizedPath(source))),
         sourceIdentity_(fileIdentity(source)),
         overwrite_(choices.overwrite),
         isProtected_(std::move(isProtected)) {
@@ -54,7 +55,8 @@ class OutputNames {
   std::filesystem::path next() {
     for (;; ++number_) {
       const auto candidate =
-          number_ == 0 ? folder_ / (base_ + ext_) : folder_ / (base_ + " (" + std::to_string(number_) + ")" + ext_);
+          number_ == 0 ? folder_ / textPath(base_ + ext_)
+                       : folder_ / textPath(base_ + " (" + std::to_string(number_) + ")" + ext_);
       if (!entryExists(candidate) || (overwrite_ && !mustStay(candidate))) {
         ++number_;
         return candidate;
@@ -65,7 +67,7 @@ class OutputNames {
  private:
   // The source itself or a protected file, through whatever path.
   bool mustStay(const std::filesystem::path& candidate) const {
-    if (standardizedPath(candidate).string() == sourcePath_) return true;
+    if (pathText(standardizedPath(candidate)) == sourcePath_) return true;
     const auto identity = fileIdentity(candidate);
     if (!identity) return false;
     return identity == sourceIdentity_ || (isProtected_ && isProtected_(*identity));

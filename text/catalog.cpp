@@ -6,6 +6,7 @@
 
 #include "catalog_lookup.h"
 #include "number_text.h"
+#include "path_text.h"
 #include "system.h"
 
 namespace korvalt {
@@ -26,7 +27,7 @@ std::string defaultLocaleDir() {
   const auto exe = platform::executablePath();
   if (!exe.empty()) {
     const auto installed = exe.parent_path().parent_path() / "share" / "locale";
-    if (std::filesystem::is_directory(installed, ec)) return installed.string();
+    if (std::filesystem::is_directory(installed, ec)) return pathText(installed);
   }
 #ifdef KORVALT_BUILD_LOCALEDIR
   if (std::filesystem::is_directory(KORVALT_BUILD_LOCALEDIR, ec)) return KORVALT_BUILD_LOCALEDIR;

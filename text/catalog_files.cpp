@@ -13,6 +13,7 @@
 
 #include "catalog_lookup.h"
 #include "mo_catalog.h"
+#include "path_text.h"
 #include "system.h"
 
 namespace korvalt::detail {
@@ -72,7 +73,7 @@ std::vector<std::string> userLanguages() {
 MoCatalog load(const std::string& folder, const char* domain) {
   for (const auto& language : userLanguages()) {
     for (const auto& variant : variantsOf(language)) {
-      std::ifstream file(std::filesystem::path(folder) / variant / "LC_MESSAGES" / (std::string(domain) + ".mo"),
+      std::ifstream file(textPath(folder) / variant / "LC_MESSAGES" / (std::string(domain) + ".mo"),
                          std::ios::binary);
       if (!file) continue;
       const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

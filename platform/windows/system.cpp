@@ -1,6 +1,7 @@
 #include "system.h"
 
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -25,6 +26,9 @@ std::vector<std::string> programArguments(int, char**) {
 
 void prepareConsoleProgram() {
   ::SetConsoleOutputCP(CP_UTF8);
+  // The same bytes as on other systems: lines end in \n, not \r\n.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
   // Error boxes for a missing disk and the like would stop a batch.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }

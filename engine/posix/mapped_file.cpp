@@ -46,6 +46,21 @@ SourceFile openSourceFile(const std::filesystem::path& path) {
   return file;
 }
 
+std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& path, std::uint8_t* buffer,
+                          std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(file.fd.get(), buffer + got, size - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::filesystem::filesystem_error("read", path, std::error_code(errno, std::generic_category()));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
   // The mapping keeps the file; the descriptor goes at the end of this scope.
   const SourceFile file = openSourceFile(path);

@@ -1,0 +1,106 @@
+#include "mapped_file.h"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "conversion_error.h"
+#include "windows_error.h"
+
+namespace korvalt {
+
+namespace {
+
+[[noreturn]] void throwSystemError(const char* what, const std::filesystem::path& path, std::error_code error) {
+  throw std::filesystem::filesystem_error(what, path, error);
+}
+
+[[noreturn]] void throwLastError(const char* what, const std::filesystem::path& path) {
+  throwSystemError(what, path, platform::lastWindowsError());
+}
+
+HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
+
+}  // namespace
+
+// Others may go on reading, writing, renaming or deleting the file while it
+// is open, as on POSIX systems.
+SourceFile openSourceFile(const std::filesystem::path& path) {
+  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throwLastError("cannot open file", path);
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    throwSystemError("cannot open file", path, std::error_code(EMFILE, std::generic_category()));
+  }
+  SourceFile file;
+  file.fd = FileDescriptor(fd);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) throwLastError("cannot read file status", path);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throwSystemError("cannot map file", path, std::error_code(EISDIR, std::generic_category()));
+  }
+  // A console, a pipe, a printer port: no file to map.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) throw ConversionError(ConversionError::Code::notRegularFile);
+  file.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return file;
+}
+
+std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& path, std::uint8_t* buffer,
+                          std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    DWORD read = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(got);
+    if (::ReadFile(handleOf(file.fd), buffer + got, static_cast<DWORD>(size - got), &read, &at) == 0) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      throwLastError("read", path);
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return got;
+}
+
+MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
+  // The view keeps the file; the handles go at the end of this scope.
+  const SourceFile file = openSourceFile(path);
+  if (file.size == 0) return;
+  HANDLE mapping = ::CreateFileMappingW(handleOf(file.fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) throwLastError("cannot map file", path);
+  const void* data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(file.size));
+  const std::error_code error = data == nullptr ? platform::lastWindowsError() : std::error_code();
+  ::CloseHandle(mapping);
+  if (data == nullptr) throwSystemError("cannot map file", path, error);
+  data_ = static_cast<const std::uint8_t*>(data);
+  size_ = file.size;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ == nullptr) return;
+  // The read guard puts zeroed memory in place of a view whose pages failed.
+  if (::UnmapViewOfFile(data_) == 0) ::VirtualFree(const_cast<std::uint8_t*>(data_), 0, MEM_RELEASE);
+}
+
+void MappedFile::releaseBefore(std::uint64_t offset) {
+  if (data_ == nullptr) return;
+  static const std::uint64_t pageSize = [] {
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    return static_cast<std::uint64_t>(info.dwPageSize);
+  }();
+  if (offset > size_) offset = size_;
+  const std::uint64_t end = offset - offset % pageSize;
+  if (end <= released_) return;
+  // Unlocking pages that are not locked takes them out of the working set;
+  // the view is read-only, so nothing is lost. Failure only costs memory.
+  ::VirtualUnlock(const_cast<std::uint8_t*>(data_) + released_, static_cast<SIZE_T>(end - released_));
+  released_ = end;
+}
+
+}  // namespace korvalt

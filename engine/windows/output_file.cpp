@@ -1,0 +1,210 @@
+#include "output_file.h"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion_error.h"
+#include "windows_error.h"
+#include "path_text.h"
+
+// The file is written under a hidden name and marked for deletion while it
+// is written, so that the system removes it when the process ends in any way
+// (killed too) before it is published. Publishing clears the mark and
+// renames the file through its own handle, replacing or not.
+
+namespace korvalt {
+
+namespace {
+
+[[noreturn]] void throwError(const char* what, const std::filesystem::path& path, std::error_code error) {
+  throw std::filesystem::filesystem_error(what, path, error);
+}
+
+[[noreturn]] void throwLastError(const char* what, const std::filesystem::path& path) {
+  throwError(what, path, platform::lastWindowsError());
+}
+
+// Longest file name NTFS and FAT take, in UTF-16 units.
+constexpr std::size_t kMaxNameUnits = 255;
+constexpr std::size_t kSuffixLength = 6;
+constexpr int kHiddenAttempts = 100;
+constexpr int kPublishAttempts = 10000;
+
+std::filesystem::path hiddenCandidate(const std::filesystem::path& output, std::mt19937_64& random) {
+  std::wstring name = output.filename().wstring();
+  const std::size_t room = kMaxNameUnits - 2 - kSuffixLength;
+  if (name.size() > room) {
+    std::size_t cut = room;
+    // Do not split a surrogate pair.
+    if (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF) --cut;
+    name.resize(cut);
+  }
+  static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring suffix;
+  for (std::size_t i = 0; i < kSuffixLength; ++i) suffix += kLetters[random() % (sizeof kLetters / sizeof *kLetters - 1)];
+  return output.parent_path() / (L"." + name + L"." + suffix);
+}
+
+HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
+
+bool markForDeletion(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Renames the open file to to; false when to is taken and replace is off.
+bool renameHandle(HANDLE handle, const std::filesystem::path& to, bool replace) {
+  const std::wstring name = std::filesystem::absolute(to).wstring();
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+  if (::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0) return true;
+  const DWORD error = ::GetLastError();
+  if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
+  throwLastError("cannot rename file", to);
+}
+
+}  // namespace
+
+namespace detail {
+void allowUnnamedOutputFiles(bool) {}
+}  // namespace detail
+
+OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header) : target_(std::move(target)) {
+  const std::filesystem::path& output = target_.path;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(output, ec).type() == std::filesystem::file_type::directory) {
+    throw ConversionError::writeFailed(pathText(output));
+  }
+  if (const auto parent = output.parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
+
+  std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId()));
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kHiddenAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    hidden_ = hiddenCandidate(output, random);
+    // The default security of the folder, as a plain create gives.
+    handle = ::CreateFileW(hidden_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    hidden_.clear();
+    throw ConversionError::writeFailed(pathText(output));
+  }
+  // Without the mark a killed run would leave the hidden file; a file system
+  // that cannot mark it still gets it removed on every other path.
+  markForDeletion(handle, true);
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    ::DeleteFileW(hidden_.c_str());
+    hidden_.clear();
+    throw ConversionError::writeFailed(pathText(output));
+  }
+  fd_ = FileDescriptor(fd);
+  try {
+    writeAll(header);
+  } catch (const std::system_error&) {
+    fd_.reset();
+    ::DeleteFileW(hidden_.c_str());
+    hidden_.clear();
+    throw ConversionError::writeFailed(pathText(output));
+  }
+}
+
+OutputFile::~OutputFile() {
+  fd_.reset();
+  if (!committed_ && !hidden_.empty()) ::DeleteFileW(hidden_.c_str());
+}
+
+void OutputFile::append(std::span<const std::uint8_t> bytes) {
+  writeAll(bytes);
+  startWriteback(size_);
+}
+
+std::uint64_t OutputFile::reserve(std::uint64_t length) {
+  const std::uint64_t offset = size_;
+  size_ += length;
+  return offset;
+}
+
+// Windows has no call that starts writing without waiting; the flush in
+// commit() makes the data durable.
+void OutputFile::startWriteback(std::uint64_t end) {
+  if (end >= writebackStarted_ + kWritebackBytes) writebackStarted_ = end - end % kWritebackBytes;
+}
+
+void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
+  writeAt(size_, bytes);
+  size_ += bytes.size();
+}
+
+// Each write names its offset, so writers on several threads need no shared
+// file position.
+void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
+  if (!fd_) throwError("cannot write file", target_.path, std::error_code(EBADF, std::generic_category()));
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    if (::WriteFile(handleOf(fd_), p, chunk, &written, &at) == 0) throwLastError("cannot write file", target_.path);
+    if (written == 0) throwError("cannot write file", target_.path, std::error_code(ENOSPC, std::generic_category()));
+    p += written;
+    left -= written;
+    offset += written;
+  }
+}
+
+std::filesystem::path OutputFile::commit() {
+  if (!fd_ || committed_) {
+    throwError("cannot finish file", target_.path, std::error_code(EBADF, std::generic_category()));
+  }
+  HANDLE handle = handleOf(fd_);
+  // On the disk before it is published: a crash must not leave a short file
+  // at the output path in place of the old one.
+  if (::FlushFileBuffers(handle) == 0) throwLastError("cannot write file", target_.path);
+  if (!markForDeletion(handle, false)) throwLastError("cannot write file", target_.path);
+  std::filesystem::path published = target_.path;
+  try {
+    if (!target_.replace) published = publishWithoutReplacing(hidden_);
+    else renameHandle(handle, published, true);
+  } catch (...) {
+    markForDeletion(handle, true);
+    throw;
+  }
+  fd_.reset();
+  committed_ = true;
+  return published;
+}
+
+// Tries the target's name and, while each is taken, the next ones.
+std::filesystem::path OutputFile::publishWithoutReplacing(const std::filesystem::path&) {
+  std::filesystem::path to = target_.path;
+  for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+    if (renameHandle(handleOf(fd_), to, false)) return to;
+    if (!target_.nextName) break;
+    to = target_.nextName();
+  }
+  throwError("cannot write file", to, std::error_code(EEXIST, std::generic_category()));
+}
+
+}  // namespace korvalt
