@@ -45,7 +45,10 @@ bool printLine(const std::string& text) {
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
-void printError(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
+void printError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+  std::fflush(stderr);
+}
 
 std::vector<std::filesystem::path> absolutePaths(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::filesystem::path> result;

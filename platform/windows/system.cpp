@@ -29,6 +29,12 @@ void prepareConsoleProgram() {
   // The same bytes as on other systems: lines end in \n, not \r\n.
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
+  // The C library writes an unbuffered stream a byte at a time, and the
+  // console reads each write alone: a character of several UTF-8 bytes would
+  // come out as replacement marks. Buffered, each flush is one write.
+  for (std::FILE* stream : {stdout, stderr}) {
+    if (isTerminal(stream)) std::setvbuf(stream, nullptr, _IOFBF, 64 * 1024);
+  }
   // Error boxes for a missing disk and the like would stop a batch.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
