@@ -1,5 +1,7 @@
 #include "sample_pieces.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -126,6 +128,17 @@ class HelperLane {
   std::thread thread_;
 };
 
+// The cores this process may run on: a second lane only pays where there is
+// a second core to run it.
+unsigned usableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 void writeSamplePieces(MappedFile& source, const SamplePieces& shape, const ConvertFrames& convert, OutputFile& out,
@@ -174,7 +187,7 @@ void writeSamplePieces(MappedFile& source, const SamplePieces& shape, const Conv
 
   // Declared after everything it uses, so that it is joined before they go.
   std::optional<HelperLane> helper;
-  if (lanes.count > 1 && std::thread::hardware_concurrency() != 1) helper.emplace(lanes);
+  if (lanes.count > 1 && usableCores() != 1) helper.emplace(lanes);
   for (Step step; (step = lanes.runNext(buffer, false)) != Step::nothingLeft;) {
     if (step == Step::tooFarAhead) awaitReady();
     reportReady();
