@@ -55,14 +55,7 @@ Bytes plainAiff() {
       .build();
 }
 
-std::vector<std::string> entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.push_back(entry.path().lexically_relative(folder).string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> entries(const fs::path& folder) { return test::entriesBelow(folder); }
 
 // "name => output  [...]": the output's name.
 std::string outputOf(const std::string& line) {

@@ -89,14 +89,7 @@ test::Bytes monoWav(std::size_t frames) {
       .build();
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.push_back(entry.path().lexically_relative(folder).string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> namesIn(const fs::path& folder) { return test::entriesBelow(folder); }
 
 TEST(ConvertAndReport, OutcomeBecomesTheLine) {
   test::TempDir dir;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,16 @@ inline void writeFile(const std::filesystem::path& path, const std::vector<std::
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
   writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// Every entry below folder (hidden ones too), relative to it, sorted.
+inline std::vector<std::string> entriesBelow(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    names.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
