@@ -132,12 +132,18 @@ std::vector<InfoText> infoTexts(const AiffInfo& info) {
 
 // The cue points of the markers no loop uses, in file order. A marker named
 // "X End" after an unpaired marker "X" ends X's region instead.
+// dropped: the names of markers past the end, when names are kept.
 std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
-                            const std::unordered_set<std::int16_t>& usedIds, bool keepNames) {
+                            const std::unordered_set<std::int16_t>& usedIds, bool keepNames,
+                            std::vector<std::string>& dropped) {
   std::vector<WavCue> cues;
   std::unordered_map<std::string, std::size_t> openRegions;
   for (const AiffMarker& marker : info.markers) {
-    if (usedIds.contains(marker.id) || marker.position > framesUsed) continue;
+    if (usedIds.contains(marker.id)) continue;
+    if (marker.position > framesUsed) {
+      if (keepNames && !marker.name.empty() && dropped.size() <= 10) dropped.push_back(marker.name);
+      continue;
+    }
     if (!keepNames) {
       cues.push_back({marker.position, {}, 0});
       continue;
@@ -196,7 +202,8 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
     appendLoop(info.instrument->releaseLoop, N_("Release loop"), positions, names, loops, usedIds, warnings);
   }
 
-  const std::vector<WavCue> cues = wavCues(info, framesUsed, usedIds, keepNamesAndText);
+  std::vector<std::string> dropped;
+  const std::vector<WavCue> cues = wavCues(info, framesUsed, usedIds, keepNamesAndText, dropped);
   std::uint32_t cueId = 0;
   for (const WavCue& cue : cues) {
     ++cueId;
@@ -223,6 +230,7 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
       if (cue.regionLength != 0) result.regions.push_back({cueId, cue.regionLength, "rgn ", {}});
     }
     result.infoTexts = infoTexts(info);
+    if (!dropped.empty()) warnings.push_back(droppedNamesText(dropped));
     if (!info.otherChunks.empty()) warnings.push_back(notCarriedText(info.otherChunks));
   }
 

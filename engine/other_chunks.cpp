@@ -23,6 +23,17 @@ void noteOtherChunk(std::vector<std::string>& names, const std::string& id) {
   names.push_back(id);
 }
 
+std::string droppedNamesText(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 10;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+    if (!list.empty()) list += ", ";
+    list += "\u201C" + names[i] + "\u201D";
+  }
+  if (names.size() > kShown) list += ", \u2026";
+  return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), {list});
+}
+
 std::string notCarriedText(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names) {

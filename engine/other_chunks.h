@@ -15,6 +15,10 @@ inline constexpr std::size_t kMaxOtherChunks = 32;
 // sample count, peak values, a version) or its id is not printable.
 void noteOtherChunk(std::vector<std::string>& names, const std::string& id);
 
+// The warning for names whose cue point or marker is dropped, each in
+// quotes, at most the first ten.
+std::string droppedNamesText(const std::vector<std::string>& names);
+
 // "Not carried: bext, iXML." for the names in order.
 std::string notCarriedText(const std::vector<std::string>& names);
 

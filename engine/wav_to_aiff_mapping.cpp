@@ -245,10 +245,21 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   // The id limit bounds the markers, whatever count the cue chunk claims.
   taken.reserve(result.markers.size() + std::min<std::size_t>(info.cuePoints.size(), kCueIdLimit));
   for (const AiffMarker& marker : result.markers) taken.insert(marker.position);
+  // Labels of dropped cue points, unless a loop's start marker carries them.
+  std::vector<std::string> dropped;
+  const auto noteDropped = [&](const CuePoint& cue) {
+    const std::string* label = names.label(cue.id);
+    if (label == nullptr || dropped.size() > 10) return;
+    const bool carried = std::any_of(result.markers.begin(), result.markers.begin() + static_cast<std::ptrdiff_t>(2 * loops.size()),
+                                     [&](const AiffMarker& m) { return m.position == cue.position && m.name == *label + " Start"; });
+    if (!carried) dropped.push_back(*label);
+  };
   for (const CuePoint& cue : info.cuePoints) {
     if (nextId == kCueIdLimit) break;
-    if (cue.position > frames) continue;
-    if (!taken.insert(cue.position).second) continue;
+    if (cue.position > frames || !taken.insert(cue.position).second) {
+      noteDropped(cue);
+      continue;
+    }
     const std::string* named = names.label(cue.id);
     const std::string label = named ? *named : "Cue " + decimal(cue.id);
     result.markers.push_back({static_cast<std::int16_t>(nextId), cue.position, label});
@@ -270,6 +281,7 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
     for (AiffMarker& marker : result.markers) marker.name = fitting.fit(marker.name, kMaxMarkerNameBytes);
     for (AiffText& text : result.texts) text.text = fitting.fit(text.text, std::string::npos);
     fitting.warn(warnings);
+    if (!dropped.empty()) warnings.push_back(droppedNamesText(dropped));
     if (!notCarried.empty()) warnings.push_back(notCarriedText(notCarried));
   }
 

@@ -222,6 +222,16 @@ TEST(KeepNamesAndText, WavToAiff) {
            .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, "Sustain")}, {"labl", cueTextData(2, "Hit")}}))
            .build(),
        {{100, "Sustain Start"}, {200, "Sustain End"}, {500, "Hit"}}, {}, {}},
+      {"labels of dropped cue points are named; one a loop's start carries is not",
+       monoWav()
+           .chunk("smpl", test::smplData(60, 0, {{0, 0, 100, 199, 0, 0}}))
+           .chunk("cue ", test::cueData({{1, 100}, {2, 500}, {3, 500}, {4, 5000}, {5, 600}, {6, 600}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, "Sustain")}, {"labl", cueTextData(2, "Hit")},
+                                            {"labl", cueTextData(3, "Hit again")}, {"labl", cueTextData(4, "Far")},
+                                            {"labl", cueTextData(6, "Late")}}))
+           .build(),
+       {{100, "Sustain Start"}, {200, "Sustain End"}, {500, "Hit"}, {600, "Cue 5"}}, {},
+       {"Names not carried (their frame is already marked or lies past the end): “Hit again”, “Far”, “Late”."}},
       {"INFO becomes the four text chunks",
        monoWav()
            .chunk("LIST", listData("INFO", {{"INAM", zeroText("Pad C3")},
@@ -329,6 +339,9 @@ TEST(KeepNamesAndText, AiffToWav) {
            .chunk("COMT", test::comtData({{0, "take 3"}}))
            .build(),
        {}, {}, {"Pad C3", "Someone", "© 2026", "dry\ntake 3"}, {}},
+      {"a named marker past the end is named",
+       monoAiff().chunk("MARK", test::markData({{1, 10, "In"}, {2, 5000, "Out"}, {3, 6000, ""}})).build(),
+       {{10, "In"}}, {}, {}, {"Names not carried (their frame is already marked or lies past the end): “Out”."}},
       {"nothing to keep: the same file as without the setting",
        monoAiff()
            .chunk("MARK", test::markData({{1, 100, ""}, {2, 200, ""}, {3, 300, ""}}))
