@@ -127,6 +127,17 @@ KORVALT_VECTOR_LOOP(high24Of32, {
   }
 })
 
+// The OR of n 64-bit words, into the 8 bytes of out.
+KORVALT_VECTOR_LOOP(orOfWords, {
+  std::uint64_t seen = 0;
+  for (Count i = 0; i < n; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, in + 8 * i, sizeof word);
+    seen |= word;
+  }
+  std::memcpy(out, &seen, sizeof seen);
+})
+
 }  // namespace
 
 void convertWavSamplesPlain(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
@@ -206,16 +217,24 @@ bool lowBytesAreZero(std::span<const std::uint8_t> in, std::uint64_t samples, in
   const auto dropped = static_cast<Count>(droppedBytes);
   if (in.size() < samples * size) throw std::invalid_argument("lowBytesAreZero: input too short");
   const Byte* p = in.data();
-  Byte seen = 0;
-  // One pass that only ORs, so that it costs little beside the conversion.
-  if (dropped == 1) {
-    for (Count s = 0; s < samples; ++s) seen |= p[s * size];
-  } else {
-    for (Count s = 0; s < samples; ++s) {
-      for (Count k = 0; k < dropped; ++k) seen |= p[s * size + k];
-    }
+  Count s = 0;
+  if (size == 4) {
+    // Two samples to a 64-bit word, their low bytes in the same places in
+    // every word: OR all words, look at those places once. Only an OR per
+    // word, so it costs little beside the conversion.
+    Byte orBytes[sizeof(std::uint64_t)];
+    orOfWords(p, orBytes, samples / 2);
+    s = samples - samples % 2;
+    std::uint64_t seen;
+    std::memcpy(&seen, orBytes, sizeof seen);
+    const std::uint64_t low = (std::uint64_t{1} << (8 * dropped)) - 1;
+    if ((seen & (low | low << 32)) != 0) return false;
   }
-  return seen == 0;
+  Byte rest = 0;
+  for (; s < samples; ++s) {
+    for (Count k = 0; k < dropped; ++k) rest |= p[s * size + k];
+  }
+  return rest == 0;
 }
 
 bool highBytesExtendTheSign(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int keptBytes) {
