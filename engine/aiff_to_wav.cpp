@@ -68,11 +68,11 @@ Bytes fmtChunk(const WavLayout& layout) {
 
 ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress) {
-  return convertAiffToWavWithText(source, output, progress, false);
+  return convertAiffToWavWithText(source, output, progress, NamesAndText::dropped);
 }
 
 ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, bool keepNamesAndText) {
+                                          const ProgressCallback& progress, NamesAndText namesAndText) {
   MappedFile mapped(source);
   const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
 
@@ -104,7 +104,7 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
   }
 
   const WavMetadata metadata =
-      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, keepNamesAndText);
+      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, namesAndText);
 
   const Bytes fmt = fmtChunk(layout);
   const Bytes trailing = wavMetadataChunks(metadata);

@@ -17,9 +17,9 @@ ConversionResult runConversion(const std::filesystem::path& source, const Output
     if (entryExists(taken)) throw OutputExists{taken};
   }
   const OutputTarget output = outputTarget(source, direction, choices, isProtected);
-  return direction == Direction::aiffToWav
-             ? convertAiffToWavWithText(source, output, progress, choices.keepNamesAndText)
-             : convertWavToAiffWithText(source, output, progress, choices.keepNamesAndText);
+  const NamesAndText namesAndText = choices.keepNamesAndText ? NamesAndText::kept : NamesAndText::dropped;
+  return direction == Direction::aiffToWav ? convertAiffToWavWithText(source, output, progress, namesAndText)
+                                           : convertWavToAiffWithText(source, output, progress, namesAndText);
 }
 
 }  // namespace korvalt

@@ -15,6 +15,13 @@ enum class Direction {
   aiffToWav,  // a "FORM" source
 };
 
+// Whether marker names, cue labels and the title, artist, copyright and
+// comment texts are carried over.
+enum class NamesAndText {
+  dropped,
+  kept,
+};
+
 // Told the written fraction (0.0 to 1.0) of the current file's sample data.
 using ProgressCallback = std::function<void(double)>;
 

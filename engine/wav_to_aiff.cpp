@@ -43,7 +43,7 @@ Bytes commChunk(const WavInfo& info, std::uint32_t frames) {
 
 ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress) {
-  return convertWavToAiffWithText(source, output, progress, false);
+  return convertWavToAiffWithText(source, output, progress, NamesAndText::dropped);
 }
 
 namespace {
@@ -60,7 +60,7 @@ struct DroppedBitsSet {};
 
 ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes kept,
                            std::vector<std::string> warnings, const OutputTarget& output,
-                           const ProgressCallback& progress, bool keepNamesAndText) {
+                           const ProgressCallback& progress, NamesAndText namesAndText) {
   const auto channels = static_cast<std::uint64_t>(info.channels);
   const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
   const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
@@ -78,7 +78,7 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   if (ssndSize > kMaxSsndSize) throw ConversionError(ConversionError::Code::tooLarge);
   const auto frameCount = static_cast<std::uint32_t>(frames);
 
-  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, keepNamesAndText);
+  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, namesAndText);
 
   ByteWriter chunks(ByteOrder::bigEndian);
   chunks.chunk("COMM", commChunk(info, frameCount)).raw(aiffMetadataChunks(metadata));
@@ -134,13 +134,13 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
 }  // namespace
 
 ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, bool keepNamesAndText) {
+                                          const ProgressCallback& progress, NamesAndText namesAndText) {
   MappedFile mapped(source);
   const ByteView file = mapped.view();
   const WavInfo info = guardedMappedRead(mapped, [&] { return readWav(file); });
   if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
   try {
-    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, keepNamesAndText);
+    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, namesAndText);
   } catch (const DroppedBitsSet&) {
   }
   // The bytes a left-justified reading drops hold bits: look at all samples
@@ -158,7 +158,7 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
                      {formatText(tr("The %@-bit samples sit in the low-order bytes of their %@-byte containers; "
                                     "those bytes were used."),
                                  {bits, container})},
-                     output, progress, keepNamesAndText);
+                     output, progress, namesAndText);
   }
   WavInfo whole = info;
   whole.bitsPerSample = 8 * info.bytesPerSample;
@@ -166,7 +166,7 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
                    {formatText(tr("The samples have bits set below the declared %@ bits; the whole %@-bit containers "
                                   "were kept."),
                                {bits, std::to_string(whole.bitsPerSample)})},
-                   output, progress, keepNamesAndText);
+                   output, progress, namesAndText);
 }
 
 }  // namespace korvalt

@@ -11,8 +11,8 @@ namespace korvalt {
 // there); the result names where it went.
 ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress);
-// keepNamesAndText: see mapWavMetadata.
+// namesAndText: see mapWavMetadata.
 ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, bool keepNamesAndText);
+                                          const ProgressCallback& progress, NamesAndText namesAndText);
 
 }  // namespace korvalt

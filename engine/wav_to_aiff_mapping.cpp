@@ -201,7 +201,8 @@ std::vector<AiffText> aiffTexts(const WavInfo& info, std::vector<std::string>& n
 }  // namespace
 
 AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings,
-                            bool keepNamesAndText) {
+                            NamesAndText namesAndText) {
+  const bool keepNamesAndText = namesAndText == NamesAndText::kept;
   AiffMetadata result;
   int nextId = kFirstMarkerId;
   std::vector<AiffLoop> loops;

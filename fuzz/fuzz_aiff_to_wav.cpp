@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bench.load(data, size);
   const auto output = bench.output("out.wav");
   // Odd sizes keep names and text, even ones drop them.
-  const bool keep = size % 2 == 1;
-  const auto convert = [keep](const auto& source, const auto& target, const auto& progress) {
-    return convertAiffToWavWithText(source, target, progress, keep);
+  const NamesAndText namesAndText = size % 2 == 1 ? NamesAndText::kept : NamesAndText::dropped;
+  const auto convert = [namesAndText](const auto& source, const auto& target, const auto& progress) {
+    return convertAiffToWavWithText(source, target, progress, namesAndText);
   };
   if (bench.run(output, convert)) {
     const AiffInfo source = readAiff(ByteView(data, size));
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(wav.bitsPerSample == source.sampleSize, "the significant bits stay");
     require(wav.dataLength == frames * source.channels * bytesPerSample, "the frames used are written");
     require(wav.otherChunks.empty(), "nothing written that the reader steps over");
-    require(keep || (wav.labels.empty() && wav.infoTexts.empty()), "no names or text unless kept");
+    require(namesAndText == NamesAndText::kept || (wav.labels.empty() && wav.infoTexts.empty()), "no names or text unless kept");
     for (const CueText& label : wav.labels) require(isValidUtf8(label.text), "labels are UTF-8");
     for (const InfoText& text : wav.infoTexts) require(isValidUtf8(text.text), "texts are UTF-8");
   }

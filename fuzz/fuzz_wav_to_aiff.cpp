@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bench.load(data, size);
   const auto output = bench.output("out.aif");
   // Odd sizes keep names and text, even ones drop them.
-  const bool keep = size % 2 == 1;
-  const auto convert = [keep](const auto& source, const auto& target, const auto& progress) {
-    return convertWavToAiffWithText(source, target, progress, keep);
+  const NamesAndText namesAndText = size % 2 == 1 ? NamesAndText::kept : NamesAndText::dropped;
+  const auto convert = [namesAndText](const auto& source, const auto& target, const auto& progress) {
+    return convertWavToAiffWithText(source, target, progress, namesAndText);
   };
   if (bench.run(output, convert)) {
     const WavInfo source = readWav(ByteView(data, size));
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(aiff.soundDataLength == frames * outBytes * source.channels, "every complete frame is written");
     require(!aiff.littleEndian, "plain AIFF");
     require(aiff.otherChunks.empty(), "nothing written that the reader steps over");
-    require(keep || aiff.texts.empty(), "no text chunks unless kept");
+    require(namesAndText == NamesAndText::kept || aiff.texts.empty(), "no text chunks unless kept");
     for (const AiffMarker& marker : aiff.markers) require(marker.name.size() <= 3 * 255, "names fit a counted string");
   }
   bench.clear();

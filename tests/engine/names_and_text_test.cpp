@@ -280,7 +280,7 @@ TEST(KeepNamesAndText, WavToAiff) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     test::writeFile(dir / "in.wav", c.wav);
-    const ConversionResult result = convertWavToAiffWithText(dir / "in.wav", dir / "out.aif", nullptr, true);
+    const ConversionResult result = convertWavToAiffWithText(dir / "in.wav", dir / "out.aif", nullptr, NamesAndText::kept);
     EXPECT_EQ(result.warnings, c.warnings);
 
     const AiffInfo ours = readBack<AiffInfo>(dir / "out.aif", readAiff);
@@ -293,7 +293,7 @@ TEST(KeepNamesAndText, WavToAiff) {
     // Without the setting the same source gives what it always gave.
     const ConversionResult plain = convertWavToAiff(dir / "in.wav", dir / "plain.aif", nullptr);
     EXPECT_EQ(test::readFile(dir / "plain.aif"),
-              (convertWavToAiffWithText(dir / "in.wav", dir / "off.aif", nullptr, false), test::readFile(dir / "off.aif")));
+              (convertWavToAiffWithText(dir / "in.wav", dir / "off.aif", nullptr, NamesAndText::dropped), test::readFile(dir / "off.aif")));
     const AiffInfo plainInfo = readBack<AiffInfo>(dir / "plain.aif", readAiff);
     EXPECT_TRUE(plainInfo.texts.empty());
     for (const AiffMarker& marker : plainInfo.markers) {
@@ -356,7 +356,7 @@ TEST(KeepNamesAndText, AiffToWav) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     test::writeFile(dir / "in.aif", c.aiff);
-    const ConversionResult result = convertAiffToWavWithText(dir / "in.aif", dir / "out.wav", nullptr, true);
+    const ConversionResult result = convertAiffToWavWithText(dir / "in.aif", dir / "out.wav", nullptr, NamesAndText::kept);
     EXPECT_EQ(result.warnings, c.warnings);
 
     const WavInfo ours = readBack<WavInfo>(dir / "out.wav", readWav);
@@ -377,7 +377,7 @@ TEST(KeepNamesAndText, AiffToWav) {
     EXPECT_EQ(sndfileTexts(dir / "out.wav"), c.texts);
 
     convertAiffToWav(dir / "in.aif", dir / "plain.wav", nullptr);
-    convertAiffToWavWithText(dir / "in.aif", dir / "off.wav", nullptr, false);
+    convertAiffToWavWithText(dir / "in.aif", dir / "off.wav", nullptr, NamesAndText::dropped);
     EXPECT_EQ(test::readFile(dir / "plain.wav"), test::readFile(dir / "off.wav"));
     const bool nothingToKeep =
         c.texts == Texts{} && std::all_of(c.cues.begin(), c.cues.end(), [](const Named& n) { return n.name.empty(); }) &&
@@ -407,8 +407,8 @@ TEST(KeepNamesAndText, RoundTrips) {
                                            {"ICOP", zeroText("© 2026")}, {"ICMT", zeroText("one\ntwo")}}))
           .build();
   test::writeFile(dir / "a.wav", wav);
-  convertWavToAiffWithText(dir / "a.wav", dir / "b.aif", nullptr, true);
-  convertAiffToWavWithText(dir / "b.aif", dir / "c.wav", nullptr, true);
+  convertWavToAiffWithText(dir / "a.wav", dir / "b.aif", nullptr, NamesAndText::kept);
+  convertAiffToWavWithText(dir / "b.aif", dir / "c.wav", nullptr, NamesAndText::kept);
   const WavInfo first = readBack<WavInfo>(dir / "a.wav", readWav);
   const WavInfo back = readBack<WavInfo>(dir / "c.wav", readWav);
   // The cue at the loop's start is the loop itself; its label stays on the loop.
@@ -427,8 +427,8 @@ TEST(KeepNamesAndText, RoundTrips) {
                          .chunk("ANNO", textData("Note"))
                          .build();
   test::writeFile(dir / "d.aif", aiff);
-  convertAiffToWavWithText(dir / "d.aif", dir / "e.wav", nullptr, true);
-  convertWavToAiffWithText(dir / "e.wav", dir / "f.aif", nullptr, true);
+  convertAiffToWavWithText(dir / "d.aif", dir / "e.wav", nullptr, NamesAndText::kept);
+  convertWavToAiffWithText(dir / "e.wav", dir / "f.aif", nullptr, NamesAndText::kept);
   const AiffInfo source = readBack<AiffInfo>(dir / "d.aif", readAiff);
   const AiffInfo again = readBack<AiffInfo>(dir / "f.aif", readAiff);
   auto sorted = [](std::vector<Named> names) {
