@@ -33,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AiffInfo aiff = readAiff(written.view());
     const std::int64_t frameBytes = source.channels * source.bytesPerSample;
     const std::int64_t frames = source.dataLength / frameBytes;
-    const std::int64_t outBytes = (source.bitsPerSample + 7) / 8;
+    // Bits set below the declared ones keep the whole container.
+    const bool wholeContainer = aiff.sampleSize == 8 * source.bytesPerSample;
+    const std::int64_t outBytes = (aiff.sampleSize + 7) / 8;
     require(aiff.channels == source.channels, "the channels stay");
-    require(aiff.sampleSize == source.bitsPerSample, "the significant bits stay");
+    require(aiff.sampleSize == source.bitsPerSample || wholeContainer, "the significant bits stay");
     require(aiff.sampleFrames == frames, "every complete frame is declared");
     require(aiff.soundDataLength == frames * outBytes * source.channels, "every complete frame is written");
     require(!aiff.littleEndian, "plain AIFF");
