@@ -63,18 +63,21 @@ std::string printableText(const std::string& text) {
 std::string successLine(const std::string& sourceName, const ConversionResult& result) {
   std::string line = printableText(sourceName) + " => " + printableText(pathText(result.outputURL.filename())) +
                      "  [" + printableText(result.summary) + "]";
-  for (const auto& warning : result.warnings) {
-    line += "\n   ";
-    line += kWarningSign;
-    line += " ";
-    // Warnings quote marker names and labels from the file.
-    line += printableText(warning);
-  }
+  for (const auto& warning : result.warnings) line += "\n" + warningLine(warning);
   return line;
 }
 
+std::string warningLine(const std::string& warning) {
+  // Warnings quote marker names and labels from the file.
+  return std::string("   ") + kWarningSign + " " + printableText(warning);
+}
+
 std::string failureLine(const std::string& sourceName, std::exception_ptr error) {
-  return std::string(kBallotX) + " " + printableText(sourceName) + ": " + printableText(errorMessage(error));
+  return failureLine(sourceName, errorMessage(error));
+}
+
+std::string failureLine(const std::string& sourceName, const std::string& message) {
+  return std::string(kBallotX) + " " + printableText(sourceName) + ": " + printableText(message);
 }
 
 std::string skippedLine(const std::string& sourceName, const std::filesystem::path& output) {

@@ -19,8 +19,12 @@ std::string printableText(const std::string& text);
 // the warning sign and the text.
 std::string successLine(const std::string& sourceName, const ConversionResult& result);
 
+// Three blanks, the warning sign and the text: one warning of a success line.
+std::string warningLine(const std::string& warning);
+
 // "✗ name: message". Names and texts in both lines pass printableText.
 std::string failureLine(const std::string& sourceName, std::exception_ptr error);
+std::string failureLine(const std::string& sourceName, const std::string& message);
 
 // "– name: skipped, output exists", the output by its name.
 std::string skippedLine(const std::string& sourceName, const std::filesystem::path& output);

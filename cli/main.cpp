@@ -15,6 +15,8 @@
 #include "audio_files.h"
 #include "batch_runner.h"
 #include "batch_sources.h"
+#include "file_description.h"
+#include "info_report.h"
 #include "cancel_signal.h"
 #include "conversion_error.h"
 #include "options.h"
@@ -38,16 +40,25 @@ constexpr int kInterrupted = 130;
 
 constexpr const char* kProgramName = "korvalt-convert";
 
+void printError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+  std::fflush(stderr);
+}
+
+// Says so on standard error and gives false when standard output can no
+// longer take the text.
+bool printText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  printError(formatText(tr("cannot write the report: %@"), {std::strerror(errno)}));
+  return false;
+}
+
 // False when standard output can no longer take the report.
 bool printLine(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   std::fputc('\n', stdout);
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-}
-
-void printError(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
-  std::fflush(stderr);
 }
 
 std::vector<std::filesystem::path> absolutePaths(const std::vector<std::filesystem::path>& paths) {
@@ -137,6 +148,32 @@ int convertAll(const cli::Options& options) {
   return anyFailed ? kSomeFailed : kAllConverted;
 }
 
+// --info: each file described in collected order, nothing written.
+int describeAll(const cli::Options& options) {
+  const bool badPath = reportUnusablePaths(options.paths);
+  // Paths stay as given, so that the descriptions name files as the user did.
+  const auto files = collectBatchFiles(options.paths, NamedFiles::byContent);
+  if (files.empty()) {
+    if (options.json) {
+      std::fprintf(stderr, "%s\n", noFilesNotice().c_str());
+      if (!printText("[]\n")) return kSomeFailed;
+    } else if (!printLine(noFilesNotice())) {
+      return kSomeFailed;
+    }
+    return badPath ? kSomeFailed : kUsageOrNothing;
+  }
+  bool anyFailed = badPath;
+  std::vector<FileDescription> descriptions;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    FileDescription description = describeFile(files[i].source);
+    anyFailed = anyFailed || description.error.has_value();
+    if (!options.json && !printText((i > 0 ? "\n" : "") + cli::infoText(description))) return kSomeFailed;
+    if (options.json) descriptions.push_back(std::move(description));
+  }
+  if (options.json && !printText(cli::infoJson(descriptions, options.output.keepNamesAndText))) return kSomeFailed;
+  return anyFailed ? kSomeFailed : kAllConverted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +195,8 @@ int main(int argc, char** argv) {
         printError(options.error);
         std::fprintf(stderr, "%s\n", tr("Try 'korvalt-convert --help' for more information.").c_str());
         return kUsageOrNothing;
+      case cli::Options::Action::info:
+        return describeAll(options);
       case cli::Options::Action::convert:
         break;
     }

@@ -19,6 +19,8 @@ enum LongOnly : int {
   kSkipExisting,
   kOutputDir,
   kKeepText,
+  kInfo,
+  kJson,
   kVersion,
 };
 
@@ -29,6 +31,8 @@ const option kLongOptions[] = {
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"keep-text", no_argument, nullptr, kKeepText},
     {"jobs", required_argument, nullptr, 'j'},
+    {"info", no_argument, nullptr, kInfo},
+    {"json", no_argument, nullptr, kJson},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -137,6 +141,12 @@ Options parseArguments(const std::vector<std::string>& arguments) {
                                                            {optarg, std::to_string(kMostJobs)}));
         }
         break;
+      case kInfo:
+        options.action = Options::Action::info;
+        break;
+      case kJson:
+        options.json = true;
+        break;
       case 'q':
         options.quiet = true;
         break;
@@ -153,6 +163,20 @@ Options parseArguments(const std::vector<std::string>& arguments) {
   // What follows "--" is paths only.
   for (int i = optind; i < argc; ++i) options.paths.push_back(textPath(storage[static_cast<std::size_t>(i)]));
 
+  if (options.action == Options::Action::info) {
+    // Options that decide where outputs go mean nothing when none are written.
+    const std::pair<bool, const char*> outputOptions[] = {
+        {options.output.useSubfolder, "--subfolder"},
+        {options.output.overwrite, "--overwrite"},
+        {options.output.skipExisting, "--skip-existing"},
+        {!options.outputDir.empty(), "--output-dir"},
+    };
+    for (const auto& [given, name] : outputOptions) {
+      if (given) return usageError(std::move(options), formatText(tr("%@ cannot be combined with --info"), {name}));
+    }
+  } else if (options.json) {
+    return usageError(std::move(options), tr("--json can only be used with --info"));
+  }
   if (options.output.skipExisting && options.output.overwrite) {
     return usageError(std::move(options), tr("--skip-existing cannot be combined with --overwrite"));
   }
@@ -165,6 +189,8 @@ std::string usageText() {
   text += tr("Usage: korvalt-convert [--subfolder] [--overwrite] PATH...");
   text += "\n";
   text += tr("  or:  korvalt-convert [OPTION]... PATH...");
+  text += "\n";
+  text += tr("  or:  korvalt-convert --info [--json] [--keep-text] PATH...");
   text += "\n";
   text += tr("Converts WAV files to AIFF and AIFF files to WAV, keeping loops, markers and instrument data.");
   text += "\n";
@@ -189,11 +215,17 @@ std::string usageText() {
   text += "\n";
   text += tr("  -q, --quiet   show no progress bar and no closing line");
   text += "\n";
+  text += tr("  --info        describe each file (format, loops, markers, instrument data, text, chunks, warnings) instead of converting it");
+  text += "\n";
+  text += tr("  --json        with --info: one JSON array on standard output, one object per file");
+  text += "\n";
   text += tr("  --help        show this help and exit");
   text += "\n";
   text += tr("  --version     show the version and exit");
   text += "\n\n";
   text += tr("Exit status: 0 when every file was converted, 1 when a file failed or a path could not be used, 2 for a usage error or when no file was found, 130 when interrupted.");
+  text += "\n";
+  text += tr("With --info: 0 when every file was read, 1 when one could not be, 2 when no file was found.");
   text += "\n";
   return text;
 }

@@ -10,12 +10,13 @@
 namespace korvalt::cli {
 
 struct Options {
-  enum class Action { convert, help, version, usageError };
+  enum class Action { convert, info, help, version, usageError };
   Action action = Action::convert;
   OutputChoices output;                      // --subfolder, --overwrite, --skip-existing, --keep-text
   std::filesystem::path outputDir;           // --output-dir: outputs below it instead of beside their sources
   bool quiet = false;                        // no progress bar, no closing line
   int jobs = 0;                              // files converted at once; 0 for the default
+  bool json = false;                         // --info as one JSON array
   std::vector<std::filesystem::path> paths;  // as given, in order
   std::string error;                         // why the command line is wrong
 };

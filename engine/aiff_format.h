@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_view.h"
+#include "chunk_entry.h"
 
 namespace korvalt {
 
@@ -78,6 +79,9 @@ struct AiffInfo {
   // Chunks Korvalt does not read, without those that hold nothing (FVER,
   // FLLR, PAD …).
   std::vector<std::string> otherChunks;
+  // Every top-level chunk in file order (see kMaxListedChunks).
+  std::vector<ChunkEntry> chunks;
+  bool aifc = false;  // the form type is "AIFC"
 };
 
 // Reads a whole AIFF or AIFF-C file; fails with a ConversionError. Never

@@ -131,11 +131,14 @@ AiffInfo readAiff(ByteView file) {
   const bool aifc = formType == "AIFC";
 
   AiffInfo info;
+  info.aifc = aifc;
   bool commSeen = false;
 
   walkChunks(file, kFormHeaderBytes, ByteOrder::bigEndian, [&](const Chunk& chunk) {
     const std::string& id = chunk.id;
     const std::uint64_t usableSize = chunk.data.size();
+    listChunk(info.chunks, id, chunk.declaredSize);
+
     if (id == "COMM") {
       readCommChunk(chunk.data, aifc, info);
       commSeen = true;

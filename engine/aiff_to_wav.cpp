@@ -64,19 +64,21 @@ Bytes fmtChunk(const WavLayout& layout) {
   return data.take();
 }
 
-}  // namespace
-
-ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
-                                  const ProgressCallback& progress) {
-  return convertAiffToWavWithText(source, output, progress, NamesAndText::dropped);
-}
-
-ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, NamesAndText namesAndText) {
-  MappedFile mapped(source);
-  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
-
+// Everything a conversion decides before it writes: the header, the pieces
+// of samples, what follows them, and what it will report.
+struct Plan {
   WavLayout layout;
+  std::uint64_t framesUsed = 0;
+  std::uint64_t dataSize = 0;
+  ByteWriter header{ByteOrder::littleEndian};
+  Bytes trailing;
+  std::string summary;
+  std::vector<std::string> warnings;
+};
+
+Plan planConversion(const AiffInfo& info, NamesAndText namesAndText) {
+  Plan plan;
+  WavLayout& layout = plan.layout;
   layout.channels = static_cast<std::uint64_t>(info.channels);
   layout.bytesPerSample = static_cast<std::uint64_t>(info.sampleSize + 7) / 8;
   layout.frameSize = layout.channels * layout.bytesPerSample;
@@ -87,13 +89,15 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
   const auto declaredFrames = static_cast<std::uint64_t>(info.sampleFrames);
   const std::uint64_t framesPresent = static_cast<std::uint64_t>(info.soundDataLength) / layout.frameSize;
   const std::uint64_t framesUsed = std::min(framesPresent, declaredFrames);
+  plan.framesUsed = framesUsed;
 
-  std::vector<std::string> warnings;
+  std::vector<std::string>& warnings = plan.warnings;
   if (framesPresent < declaredFrames) {
     warnings.push_back(formatText(tr("The SSND chunk contains less data than declared – %@ instead of %@ frames used."),
                                   {std::to_string(framesPresent), std::to_string(declaredFrames)}));
   }
   const std::uint64_t dataSize = framesUsed * layout.frameSize;
+  plan.dataSize = dataSize;
 
   // std::round rounds halves away from zero; the reader keeps rates below 4e9.
   const double rounded = std::round(info.sampleRate);
@@ -107,17 +111,46 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
       mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, namesAndText);
 
   const Bytes fmt = fmtChunk(layout);
-  const Bytes trailing = wavMetadataChunks(metadata);
+  plan.trailing = wavMetadataChunks(metadata);
+  const Bytes& trailing = plan.trailing;
 
   const std::uint64_t riffSize =
       4 + (kChunkHeaderBytes + fmt.size()) + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + trailing.size();
   if (riffSize > kMaxRiffSize) throw ConversionError(ConversionError::Code::tooLarge);
 
-  ByteWriter header(ByteOrder::littleEndian);
+  ByteWriter& header = plan.header;
   header.code("RIFF").u32(static_cast<std::uint32_t>(riffSize)).code("WAVE").chunk("fmt ", fmt);
   header.code("data").u32(static_cast<std::uint32_t>(dataSize));
 
-  OutputFile out(output, header.bytes());
+  plan.summary = summaryText(info.sampleSize, info.channels, layout.sampleRate, summaryOf(metadata));
+  return plan;
+}
+
+}  // namespace
+
+ConversionPreview previewAiffToWav(const MappedFile& mapped, NamesAndText namesAndText) {
+  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+  Plan plan = planConversion(info, namesAndText);
+  return {std::move(plan.summary), std::move(plan.warnings), plan.framesUsed};
+}
+
+ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
+                                  const ProgressCallback& progress) {
+  return convertAiffToWavWithText(source, output, progress, NamesAndText::dropped);
+}
+
+ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
+                                          const ProgressCallback& progress, NamesAndText namesAndText) {
+  MappedFile mapped(source);
+  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+
+  Plan plan = planConversion(info, namesAndText);
+  const WavLayout& layout = plan.layout;
+  const std::uint64_t framesUsed = plan.framesUsed;
+  const std::uint64_t dataSize = plan.dataSize;
+  const Bytes& trailing = plan.trailing;
+
+  OutputFile out(output, plan.header.bytes());
   SamplePieces pieces;
   pieces.frames = framesUsed;
   pieces.sourceOffset = static_cast<std::uint64_t>(info.soundDataOffset);
@@ -139,9 +172,7 @@ ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, c
   if (!trailing.empty()) out.append(trailing);
   if (progress && framesUsed == 0) progress(1.0);
 
-  ConversionResult result{output.path,
-                          summaryText(info.sampleSize, info.channels, layout.sampleRate, summaryOf(metadata)),
-                          std::move(warnings)};
+  ConversionResult result{output.path, std::move(plan.summary), std::move(plan.warnings)};
   result.outputURL = out.commit();
   return result;
 }

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "byte_view.h"
 #include "conversion_types.h"
+#include "mapped_file.h"
 #include "output_file.h"
 
 namespace korvalt {
@@ -14,5 +16,13 @@ ConversionResult convertAiffToWav(const std::filesystem::path& source, const Out
 // namesAndText: see mapAiffMetadata.
 ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
                                           const ProgressCallback& progress, NamesAndText namesAndText);
+
+// What converting the mapped AIFF file would carry and report; fails as the
+// conversion would before writing anything.
+ConversionPreview previewAiffToWav(const MappedFile& mapped, NamesAndText namesAndText);
+
+// What converting the AIFF file's bytes would carry and report; fails as the
+// conversion would before writing anything.
+ConversionPreview previewAiffToWav(ByteView file, NamesAndText namesAndText);
 
 }  // namespace korvalt

@@ -2,6 +2,7 @@
 // The types every conversion shares: its direction, its progress report, how
 // it is cancelled and what it produced.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +34,13 @@ struct ConversionCancelled {};
 // existing outputs and the output's name is taken.
 struct OutputExists {
   std::filesystem::path output;  // the entry at the output's name
+};
+
+// What a conversion of a file would carry and report, found without writing.
+struct ConversionPreview {
+  std::string summary;                // the summary of the file it would write
+  std::vector<std::string> warnings;  // as the conversion would give them
+  std::uint64_t frames = 0;           // the whole frames it would carry
 };
 
 struct ConversionResult {

@@ -8,6 +8,7 @@
 
 #include "byte_view.h"
 #include "chunk_walker.h"
+#include "chunk_entry.h"
 
 namespace korvalt {
 
@@ -107,6 +108,8 @@ struct WavInfo {
   // Chunks Korvalt does not read, without those that hold nothing (JUNK,
   // PAD, fact, PEAK …); a LIST of another kind as "LIST" and its type.
   std::vector<std::string> otherChunks;
+  // Every top-level chunk in file order (see kMaxListedChunks).
+  std::vector<ChunkEntry> chunks;
 };
 
 // The four values a `fmt ` chunk contributes to WavInfo.

@@ -58,15 +58,25 @@ enum class KeptBytes {
 // samples are not left-justified and the output under way is wrong.
 struct DroppedBitsSet {};
 
-ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes kept,
-                           std::vector<std::string> warnings, const OutputTarget& output,
-                           const ProgressCallback& progress, NamesAndText namesAndText) {
+// Everything a conversion decides before it writes: the header and what it
+// will report. warnings: those met before.
+struct Plan {
+  std::uint64_t frames = 0;
+  std::uint64_t ssndSize = 0;
+  ByteWriter header{ByteOrder::bigEndian};
+  std::string summary;
+  std::vector<std::string> warnings;
+};
+
+Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, NamesAndText namesAndText) {
+  Plan plan;
   const auto channels = static_cast<std::uint64_t>(info.channels);
   const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
   const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
   const std::uint64_t inFrameSize = channels * inBytes;
   const auto dataLength = static_cast<std::uint64_t>(info.dataLength);
   const std::uint64_t frames = dataLength / inFrameSize;
+  plan.frames = frames;
 
   if (info.dataSizeUnset) {
     warnings.push_back(tr("The data chunk's size was not set; the samples up to the end of the file were used."));
@@ -75,6 +85,7 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
 
   const std::uint64_t soundBytes = frames * outBytes * channels;
   const std::uint64_t ssndSize = soundBytes + kSsndHeaderBytes;
+  plan.ssndSize = ssndSize;
   if (ssndSize > kMaxSsndSize) throw ConversionError(ConversionError::Code::tooLarge);
   const auto frameCount = static_cast<std::uint32_t>(frames);
 
@@ -86,13 +97,29 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   const std::uint64_t formSize = 4 + chunks.size() + kChunkHeaderBytes + ssndSize + (ssndSize & 1);
   if (formSize > kMaxFormSize) throw ConversionError(ConversionError::Code::tooLarge);
 
-  ByteWriter header(ByteOrder::bigEndian);
+  ByteWriter& header = plan.header;
   header.code("FORM").u32(static_cast<std::uint32_t>(formSize)).code("AIFF").raw(chunks.bytes());
   header.code("SSND").u32(static_cast<std::uint32_t>(ssndSize));
   header.u32(0);  // offset
   header.u32(0);  // block size
 
-  OutputFile out(output, header.bytes());
+  plan.summary = summaryText(info.bitsPerSample, info.channels, info.sampleRate, summaryOf(metadata));
+  plan.warnings = std::move(warnings);
+  return plan;
+}
+
+ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes kept,
+                           std::vector<std::string> warnings, const OutputTarget& output,
+                           const ProgressCallback& progress, NamesAndText namesAndText) {
+  Plan plan = planConversion(info, std::move(warnings), namesAndText);
+  const auto channels = static_cast<std::uint64_t>(info.channels);
+  const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
+  const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
+  const std::uint64_t inFrameSize = channels * inBytes;
+  const std::uint64_t frames = plan.frames;
+  const std::uint64_t ssndSize = plan.ssndSize;
+
+  OutputFile out(output, plan.header.bytes());
 
   SamplePieces pieces;
   pieces.frames = frames;
@@ -124,29 +151,24 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   }
   if (progress && frames == 0) progress(1.0);
 
-  ConversionResult result{output.path,
-                          summaryText(info.bitsPerSample, info.channels, info.sampleRate, summaryOf(metadata)),
-                          std::move(warnings)};
+  ConversionResult result{output.path, std::move(plan.summary), std::move(plan.warnings)};
   result.outputURL = out.commit();
   return result;
 }
 
-}  // namespace
+// How samples are read whose low bytes, dropped by a left-justified reading,
+// hold bits: by their low-order bytes when the bytes above only extend the
+// sign, else as whole containers; with the warning that says so.
+struct Reading {
+  WavInfo info;
+  KeptBytes kept = KeptBytes::high;
+  std::vector<std::string> warnings;
+};
 
-ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, NamesAndText namesAndText) {
-  MappedFile mapped(source);
-  const ByteView file = mapped.view();
-  const WavInfo info = guardedMappedRead(mapped, [&] { return readWav(file); });
-  if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
-  try {
-    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, namesAndText);
-  } catch (const DroppedBitsSet&) {
-  }
-  // The bytes a left-justified reading drops hold bits: look at all samples
-  // to see where they sit, then write the output again.
+Reading readingOfSetLowBits(const MappedFile& mapped, const WavInfo& info) {
   const std::uint64_t samples = static_cast<std::uint64_t>(info.dataLength / info.bytesPerSample);
-  const auto data = file.bytes(static_cast<std::uint64_t>(info.dataOffset), samples * static_cast<std::uint64_t>(info.bytesPerSample));
+  const auto data = mapped.view().bytes(static_cast<std::uint64_t>(info.dataOffset),
+                                        samples * static_cast<std::uint64_t>(info.bytesPerSample));
   const int keptBytes = static_cast<int>(info.bitsPerSample + 7) / 8;
   const bool lowOrder = keptBytes >= 2 && guardedMappedRead(mapped, [&] {
     return highBytesExtendTheSign(data, samples, static_cast<int>(info.bytesPerSample), keptBytes);
@@ -154,19 +176,59 @@ ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, c
   const std::string bits = std::to_string(info.bitsPerSample);
   const std::string container = std::to_string(info.bytesPerSample);
   if (lowOrder) {
-    return writeAiff(mapped, info, KeptBytes::lowOrder,
-                     {formatText(tr("The %@-bit samples sit in the low-order bytes of their %@-byte containers; "
-                                    "those bytes were used."),
-                                 {bits, container})},
-                     output, progress, namesAndText);
+    return {info, KeptBytes::lowOrder,
+            {formatText(tr("The %@-bit samples sit in the low-order bytes of their %@-byte containers; "
+                           "those bytes were used."),
+                        {bits, container})}};
   }
   WavInfo whole = info;
   whole.bitsPerSample = 8 * info.bytesPerSample;
-  return writeAiff(mapped, whole, KeptBytes::high,
-                   {formatText(tr("The samples have bits set below the declared %@ bits; the whole %@-bit containers "
-                                  "were kept."),
-                               {bits, std::to_string(whole.bitsPerSample)})},
-                   output, progress, namesAndText);
+  return {whole, KeptBytes::high,
+          {formatText(tr("The samples have bits set below the declared %@ bits; the whole %@-bit containers "
+                         "were kept."),
+                      {bits, std::to_string(whole.bitsPerSample)})}};
+}
+
+WavInfo readForConversion(const MappedFile& mapped) {
+  WavInfo info = guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
+  if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
+  return info;
+}
+
+}  // namespace
+
+ConversionPreview previewWavToAiff(const MappedFile& mapped, NamesAndText namesAndText) {
+  const WavInfo info = readForConversion(mapped);
+  Reading reading{info, KeptBytes::high, {}};
+  // The conversion finds out while it writes; here all whole frames are looked at first.
+  const auto sampleBytes = static_cast<int>(info.bytesPerSample);
+  const int droppedBytes = info.plainPcm ? sampleBytes - static_cast<int>(info.bitsPerSample + 7) / 8 : 0;
+  if (droppedBytes > 0) {
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(info.channels * info.bytesPerSample);
+    const std::uint64_t frames = static_cast<std::uint64_t>(info.dataLength) / frameBytes;
+    const auto data = mapped.view().bytes(static_cast<std::uint64_t>(info.dataOffset), frames * frameBytes);
+    const std::uint64_t samples = frames * static_cast<std::uint64_t>(info.channels);
+    const bool clean =
+        guardedMappedRead(mapped, [&] { return lowBytesAreZero(data, samples, sampleBytes, droppedBytes); });
+    if (!clean) reading = readingOfSetLowBits(mapped, info);
+  }
+  Plan plan = planConversion(reading.info, std::move(reading.warnings), namesAndText);
+  return {std::move(plan.summary), std::move(plan.warnings), plan.frames};
+}
+
+ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
+                                          const ProgressCallback& progress, NamesAndText namesAndText) {
+  MappedFile mapped(source);
+  const WavInfo info = readForConversion(mapped);
+  try {
+    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, namesAndText);
+  } catch (const DroppedBitsSet&) {
+  }
+  // The bytes a left-justified reading drops hold bits: look at all samples
+  // to see where they sit, then write the output again.
+  Reading reading = readingOfSetLowBits(mapped, info);
+  return writeAiff(mapped, reading.info, reading.kept, std::move(reading.warnings), output, progress,
+                   namesAndText);
 }
 
 }  // namespace korvalt

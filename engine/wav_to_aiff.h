@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "byte_view.h"
 #include "conversion_types.h"
+#include "mapped_file.h"
 #include "output_file.h"
 
 namespace korvalt {
@@ -14,5 +16,14 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const Out
 // namesAndText: see mapWavMetadata.
 ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
                                           const ProgressCallback& progress, NamesAndText namesAndText);
+
+// What converting the mapped WAV file would carry and report; fails as the
+// conversion would before writing anything. Reads all samples when they sit
+// in larger containers, to find out where their bits are.
+ConversionPreview previewWavToAiff(const MappedFile& mapped, NamesAndText namesAndText);
+
+// What converting the WAV file's bytes would carry and report; fails as the
+// conversion would before writing anything.
+ConversionPreview previewWavToAiff(ByteView file, NamesAndText namesAndText);
 
 }  // namespace korvalt

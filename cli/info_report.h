@@ -1,0 +1,23 @@
+#pragma once
+// What korvalt-convert --info prints for each file: a readable block, or one
+// JSON array for all files with --json.
+
+#include <string>
+#include <vector>
+
+#include "file_description.h"
+
+namespace korvalt::cli {
+
+// The block of one file: its path, then one indented line per fact and the
+// warnings of a conversion without and with --keep-text, ending in a line
+// feed; a file that cannot be read gets a failure line instead.
+std::string infoText(const FileDescription& file);
+
+// The JSON array of every file, two blanks a level, ending in a line feed.
+// Keys a file has nothing for are left out; "warnings" holds those of a
+// conversion with or without --keep-text, as keepText says. Text that is not
+// UTF-8 has its bad bytes replaced by U+FFFD.
+std::string infoJson(const std::vector<FileDescription>& files, bool keepText);
+
+}  // namespace korvalt::cli

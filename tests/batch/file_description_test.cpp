@@ -1,0 +1,145 @@
+#include "file_description.h"
+
+#include <gtest/gtest.h>
+
+#include "aiff_to_wav.h"
+#include "chunk_builder.h"
+#include "conversion_error.h"
+#include "temp_dir.h"
+#include "wav_to_aiff.h"
+
+namespace korvalt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ChunkFile;
+
+// 16-bit stereo, 100 frames and half a frame more.
+Bytes describedWav() {
+  return ChunkFile::wav()
+      .chunk("fmt ", test::fmtPcm(2, 44100, 16))
+      .chunk("data", Bytes(402, 0x11))
+      .chunk("smpl", test::smplData(60, 0x80000000U,
+                                    {{1, 0, 10, 49, 0, 0}, {2, 1, 20, 29, 0, 3}, {3, 2, 5, 9, 0, 0}, {4, 7, 0, 99, 0, 0}}))
+      .chunk("cue ", test::cueData({{1, 10}, {2, 20}, {5, 70}, {6, 80}}))
+      .chunk("LIST", test::listData("adtl", {{"labl", test::cueTextData(5, "Intro")},
+                                             {"ltxt", test::ltxtData(6, 10, "Verse")}}))
+      .chunk("inst", test::instData(61, -3, -6, 10, 100, 5, 120))
+      .chunk("LIST", test::listData("INFO", {{"INAM", test::zeroText("Pad")},
+                                             {"IART", test::zeroText("Me")},
+                                             {"ICMT", test::zeroText("two\nlines")}}))
+      .chunk("bext", Bytes(10, 0))
+      .build();
+}
+
+// AIFF-C, little-endian 16-bit mono, a sustain
+// and a release loop between named markers, texts and a comment.
+Bytes describedAiff() {
+  return ChunkFile::aifc()
+      .chunk("COMM", test::commData(1, 100, 16, test::extended80(22050), "sowt", ""))
+      .chunk("MARK", test::markData({{1, 5, "start"}, {2, 40, "end"}, {3, 60, ""}}))
+      .chunk("INST", test::instChunkData(64, 5, 0, 127, 1, 127, -3, 1, 1, 2, 2, 2, 3))
+      .chunk("NAME", test::textData("Title"))
+      .chunk("ANNO", test::textData("a"))
+      .chunk("COMT", test::comtData({{0, "b"}}))
+      .chunk("SSND", test::ssndData(Bytes(200, 0x22)))
+      .build();
+}
+
+// The warnings a real conversion gives, without and with names and text.
+std::pair<std::vector<std::string>, std::vector<std::string>> conversionWarnings(const fs::path& source, bool aiff) {
+  test::TempDir out;
+  const auto convert = aiff ? convertAiffToWavWithText : convertWavToAiffWithText;
+  return {convert(source, out / "plain", nullptr, NamesAndText::dropped).warnings,
+          convert(source, out / "kept", nullptr, NamesAndText::kept).warnings};
+}
+
+TEST(DescribeFile, WavLoopsCuePointsInstrumentTextAndChunks) {
+  test::TempDir dir;
+  test::writeFile(dir / "take.wav", describedWav());
+  const FileDescription d = describeFile(dir / "take.wav");
+  ASSERT_FALSE(d.error) << *d.error;
+  EXPECT_EQ(d.path, dir / "take.wav");
+  EXPECT_EQ(d.format, "WAV");
+  EXPECT_EQ(d.channels, 2);
+  EXPECT_EQ(d.bitsPerSample, 16);
+  EXPECT_EQ(d.sampleRate, 44100.0);
+  EXPECT_EQ(d.frames, 100U);
+  EXPECT_EQ(d.loops, (std::vector<LoopDescription>{{10, 50, 0, "forward", 0},
+                                                    {20, 30, 1, "alternating", 3},
+                                                    {5, 10, 2, "backward", 0},
+                                                    {0, 100, 7, std::nullopt, 0}}));
+  EXPECT_EQ(d.markers, (std::vector<MarkerDescription>{{1, 10, std::nullopt}, {2, 20, std::nullopt}, {5, 70, "Intro"},
+                                                        {6, 80, "Verse"}}));
+  // Root key and tuning from smpl, the rest from inst.
+  EXPECT_EQ(d.instrument, (InstrumentDescription{60, 50, -6, 10, 100, 5, 120}));
+  EXPECT_EQ(d.text, (TextDescription{"Pad", "Me", std::nullopt, "two\nlines"}));
+  std::vector<std::string> ids;
+  for (const auto& chunk : d.chunks) ids.push_back(chunk.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"fmt ", "data", "smpl", "cue ", "LIST", "inst", "LIST", "bext"}));
+  EXPECT_EQ(d.chunks[1].size, 402U);
+  const auto [plain, kept] = conversionWarnings(dir / "take.wav", false);
+  EXPECT_EQ(d.warnings, plain);
+  EXPECT_EQ(d.warningsKeepingText, kept);
+  EXPECT_GE(plain.size(), 3U) << "incomplete frame, backward loop, play count, loop beyond two";
+  EXPECT_NE(plain, kept);
+}
+
+TEST(DescribeFile, AiffLoopsResolvedToFramesMarkersInstrumentAndText) {
+  test::TempDir dir;
+  test::writeFile(dir / "pad.aifc", describedAiff());
+  const FileDescription d = describeFile(dir / "pad.aifc");
+  ASSERT_FALSE(d.error) << *d.error;
+  EXPECT_EQ(d.format, "AIFF-C");
+  EXPECT_EQ(d.channels, 1);
+  EXPECT_EQ(d.bitsPerSample, 16);
+  EXPECT_EQ(d.frames, 100U);
+  EXPECT_EQ(d.loops, (std::vector<LoopDescription>{{5, 40, 0, "forward", 0}, {40, 60, 1, "alternating", 0}}));
+  EXPECT_EQ(d.markers, (std::vector<MarkerDescription>{{1, 5, "start"}, {2, 40, "end"}, {3, 60, std::nullopt}}));
+  EXPECT_EQ(d.instrument, (InstrumentDescription{64, 5, -3, 0, 127, 1, 127}));
+  EXPECT_EQ(d.text, (TextDescription{"Title", std::nullopt, std::nullopt, "a\nb"}));
+  EXPECT_EQ(d.chunks.size(), 7U);
+  const auto [plain, kept] = conversionWarnings(dir / "pad.aifc", true);
+  EXPECT_EQ(d.warnings, plain);
+  EXPECT_EQ(d.warningsKeepingText, kept);
+
+  // A plain AIFF file, a loop without its markers and one turned off.
+  test::writeFile(dir / "plain.aif", ChunkFile::aiff()
+                                         .chunk("COMM", test::commData(2, 10, 24, test::extended80(48000)))
+                                         .chunk("MARK", test::markData({{1, 2, "a"}}))
+                                         .chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 1, 9, 0, 1, 1))
+                                         .chunk("SSND", test::ssndData(Bytes(60, 1)))
+                                         .build());
+  const FileDescription plainAiff = describeFile(dir / "plain.aif");
+  EXPECT_EQ(plainAiff.format, "AIFF");
+  EXPECT_TRUE(plainAiff.loops.empty());
+  EXPECT_EQ(plainAiff.sampleRate, 48000.0);
+  EXPECT_EQ(plainAiff.warnings, conversionWarnings(dir / "plain.aif", true).first);
+}
+
+TEST(DescribeFile, AFileThatCannotBeReadOrConvertedGetsTheConversionsMessage) {
+  test::TempDir dir;
+  test::writeFile(dir / "text.wav", std::string("just some text here"));
+  test::writeFile(dir / "nofmt.wav", ChunkFile::wav().chunk("data", Bytes(4, 0)).build());
+  test::writeFile(dir / "float.wav", ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 32, 0, 3)).chunk("data", Bytes(8, 0)).build());
+  for (const char* name : {"missing.wav", "text.wav", "nofmt.wav", "float.wav"}) {
+    SCOPED_TRACE(name);
+    const FileDescription d = describeFile(dir / name);
+    ASSERT_TRUE(d.error);
+    std::string expected;
+    try {
+      convertWavToAiff(dir / name, dir / "out.aif", nullptr);
+    } catch (...) {
+      expected = errorMessage(std::current_exception());
+    }
+    if (std::string(name) == "text.wav") expected = ConversionError::unsupported("neither WAV nor AIFF").errorDescription();
+    EXPECT_EQ(*d.error, expected);
+    EXPECT_TRUE(d.format.empty());
+    EXPECT_TRUE(d.chunks.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.aif"));
+}
+
+}  // namespace
+}  // namespace korvalt
