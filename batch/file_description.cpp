@@ -30,7 +30,11 @@ std::optional<std::string> loopTypeName(std::uint32_t type) {
   }
 }
 
+// A name as a user reads it: some writers count the C string's zero byte
+// into it.
 std::optional<std::string> nonEmpty(std::string text) {
+  const auto zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -38,17 +42,17 @@ std::optional<std::string> nonEmpty(std::string text) {
 // The label of a cue point, or the text of its region when it has none.
 std::optional<std::string> cueName(const WavInfo& info, std::uint32_t cueID) {
   for (const CueText& label : info.labels) {
-    if (label.cueID == cueID && !label.text.empty()) return label.text;
+    if (label.cueID == cueID && nonEmpty(label.text)) return nonEmpty(label.text);
   }
   for (const CueRegion& region : info.regions) {
-    if (region.cueID == cueID && !region.text.empty()) return region.text;
+    if (region.cueID == cueID && nonEmpty(region.text)) return nonEmpty(region.text);
   }
   return std::nullopt;
 }
 
 std::optional<std::string> infoText(const WavInfo& info, std::string_view id) {
   for (const InfoText& text : info.infoTexts) {
-    if (text.id == id && !text.text.empty()) return text.text;
+    if (text.id == id && nonEmpty(text.text)) return nonEmpty(text.text);
   }
   return std::nullopt;
 }

@@ -22,7 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "chunk_builder.h"
+#include "file_description.h"
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -494,6 +497,149 @@ TEST_F(KorvaltConvert, InterruptingParallelJobsLeavesNoHiddenFile) {
     return;
   }
   FAIL() << "every conversion finished before the signal reached it";
+}
+
+// A file with something of everything --info shows.
+Bytes richWav() {
+  return ChunkFile::wav()
+      .chunk("fmt ", test::fmtPcm(2, 44100, 16))
+      .chunk("data", Bytes(402, 0x11))
+      .chunk("smpl", test::smplData(60, 0, {{1, 0, 10, 49, 0, 0}, {2, 2, 20, 29, 0, 3}}))
+      .chunk("cue ", test::cueData({{1, 10}, {5, 70}}))
+      .chunk("LIST", test::listData("adtl", {{"labl", test::cueTextData(5, "Intro \"A\"")}}))
+      .chunk("inst", test::instData(60, 0, -6, 10, 100, 5, 120))
+      .chunk("LIST", test::listData("INFO", {{"INAM", test::zeroText("Pad")}, {"ICMT", test::zeroText("two\nlines")}}))
+      .build();
+}
+
+TEST_F(KorvaltConvert, InfoDescribesEachFileAndWritesNothing) {
+  test::writeFile(dir / "rich.wav", richWav());
+  test::writeFile(dir / "b.aif", aiff);
+  test::writeFile(dir / "bad.wav", std::string("RIFF but nothing more"));
+  const auto before = filesBelow(dir.path());
+  const Outcome run = convert({"--info", "rich.wav", "b.aif", "bad.wav"}, dir.path());
+  EXPECT_EQ(run.exitCode, 1) << "a file that cannot be read";
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(filesBelow(dir.path()), before);
+  // The warnings are the conversion's own texts, checked where they are made.
+  const auto warned = [](const std::vector<std::string>& warnings, const std::string& none, const std::string& some) {
+    std::string lines = "  " + (warnings.empty() ? none : some) + "\n";
+    for (const auto& w : warnings) lines += "     \xE2\x9A\xA0\xEF\xB8\x8E " + w + "\n";
+    return lines;
+  };
+  const FileDescription rich = describeFile(dir / "rich.wav");
+  const FileDescription b = describeFile(dir / "b.aif");
+  EXPECT_EQ(rich.warnings.size(), 3U);
+  EXPECT_EQ(b.warningsKeepingText.size(), 1U);
+  EXPECT_EQ(run.out,
+            "rich.wav\n"
+            "  Format: WAV, 16-bit, stereo, 44100 Hz\n"
+            "  Frames: 100\n"
+            "  Loop 1: frames 10 to 49, forward, endless\n"
+            "  Loop 2: frames 20 to 29, backward, plays 3 times\n"
+            "  Cue point 1: frame 10\n"
+            "  Cue point 5: frame 70, \"Intro \"A\"\"\n"
+            "  Instrument: root key 60, fine tune 0 ct, gain -6 dB, keys 10 to 100, velocities 5 to 120\n"
+            "  Title: Pad\n"
+            "  Comment: two / lines\n"
+            "  Chunks: fmt  (16), data (402), smpl (84), cue  (52), LIST (26), inst (7), LIST (34)\n" +
+                warned(rich.warnings, "A conversion gives no warning.", "A conversion warns:") +
+                warned(rich.warningsKeepingText, "With --keep-text it gives no warning.", "With --keep-text it warns:") +
+                "\n"
+                "b.aif\n"
+                "  Format: AIFF, 24-bit, mono, 48000 Hz\n"
+                "  Frames: 2000\n"
+                "  Loop 1: frames 5 to 39, forward, endless\n"
+                "  Marker 1: frame 5, \"start\"\n"
+                "  Marker 2: frame 40, \"end\"\n"
+                "  Instrument: root key 64, fine tune 0 ct, gain 0 dB, keys 0 to 127, velocities 1 to 127\n"
+                "  Chunks: COMM (18), MARK (24), INST (20), SSND (6008)\n"
+                "  A conversion gives no warning.\n" +
+                warned(b.warningsKeepingText, "With --keep-text it gives no warning.", "With --keep-text it warns:") +
+                "\n" + kCross + "bad.wav: The RIFF file is not a WAVE file.\n");
+}
+
+TEST_F(KorvaltConvert, InfoJsonHoldsWhatOurReadersSee) {
+  test::writeFile(dir / "rich.wav", richWav());
+  test::writeFile(dir / "tree/b.aif", aiff);
+  test::writeFile(dir / "tree/bad.wav", std::string("RIFF but nothing more"));
+  for (const bool keepText : {false, true}) {
+    SCOPED_TRACE(keepText);
+    std::vector<std::string> arguments{"--info", "--json", "rich.wav", "tree"};
+    if (keepText) arguments.insert(arguments.begin(), "--keep-text");
+    const Outcome run = convert(arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 1);
+    const auto all = nlohmann::json::parse(run.out);
+    ASSERT_EQ(all.size(), 3U) << run.out;
+    for (const auto& entry : all) {
+      const FileDescription d = describeFile(dir / entry.at("path").get<std::string>());
+      SCOPED_TRACE(d.path);
+      if (d.error) {
+        EXPECT_EQ(entry.at("error"), *d.error);
+        EXPECT_EQ(entry.size(), 2U) << "path and error only";
+        continue;
+      }
+      EXPECT_EQ(entry.at("format"), d.format);
+      EXPECT_EQ(entry.at("channels"), d.channels);
+      EXPECT_EQ(entry.at("bitsPerSample"), d.bitsPerSample);
+      EXPECT_EQ(entry.at("sampleRate"), d.sampleRate);
+      EXPECT_EQ(entry.at("frames"), d.frames);
+      ASSERT_EQ(entry.at("loops").size(), d.loops.size());
+      for (std::size_t i = 0; i < d.loops.size(); ++i) {
+        const auto& loop = entry["loops"][i];
+        EXPECT_EQ(loop.at("start"), d.loops[i].start);
+        EXPECT_EQ(loop.at("end"), d.loops[i].end);
+        EXPECT_EQ(loop.at("type"), d.loops[i].typeName.value_or("?"));
+        EXPECT_EQ(loop.at("playCount"), d.loops[i].playCount);
+      }
+      ASSERT_EQ(entry.at("markers").size(), d.markers.size());
+      for (std::size_t i = 0; i < d.markers.size(); ++i) {
+        const auto& marker = entry["markers"][i];
+        EXPECT_EQ(marker.at("id"), d.markers[i].id);
+        EXPECT_EQ(marker.at("position"), d.markers[i].position);
+        EXPECT_EQ(marker.value("name", std::string("(none)")), d.markers[i].name.value_or("(none)"));
+      }
+      const auto& inst = entry.at("instrument");
+      EXPECT_EQ(inst.at("rootKey"), d.instrument->rootKey);
+      EXPECT_EQ(inst.at("fineTune"), d.instrument->fineTune);
+      EXPECT_EQ(inst.at("gain"), d.instrument->gain.value());
+      EXPECT_EQ(inst.at("lowNote"), d.instrument->lowNote.value());
+      EXPECT_EQ(inst.at("highVelocity"), d.instrument->highVelocity.value());
+      EXPECT_EQ(entry.value("text", nlohmann::json::object()).value("title", std::string("(none)")),
+                d.text.title.value_or("(none)"));
+      EXPECT_EQ(entry.value("text", nlohmann::json::object()).value("comment", std::string("(none)")),
+                d.text.comment.value_or("(none)"));
+      EXPECT_FALSE(entry.value("text", nlohmann::json::object()).contains("artist"));
+      ASSERT_EQ(entry.at("chunks").size(), d.chunks.size());
+      for (std::size_t i = 0; i < d.chunks.size(); ++i) {
+        EXPECT_EQ(entry["chunks"][i].at("id"), d.chunks[i].id);
+        EXPECT_EQ(entry["chunks"][i].at("size"), d.chunks[i].size);
+      }
+      const auto& warnings = keepText ? d.warningsKeepingText : d.warnings;
+      EXPECT_EQ(entry.value("warnings", std::vector<std::string>{}), warnings);
+      EXPECT_EQ(entry.contains("warnings"), !warnings.empty());
+      EXPECT_FALSE(entry.contains("error"));
+    }
+  }
+}
+
+TEST_F(KorvaltConvert, InfoWithoutFilesAndItsUsageErrors) {
+  test::writeFile(dir / "notes.txt", std::string("notes"));
+  const Outcome json = convert({"--info", "--json", "notes.txt"}, dir.path());
+  EXPECT_EQ(json.exitCode, 2);
+  EXPECT_EQ(json.out, "[]\n");
+  EXPECT_EQ(json.err, kNotice);
+  const Outcome text = convert({"--info", "notes.txt"}, dir.path());
+  EXPECT_EQ(text.exitCode, 2);
+  EXPECT_EQ(text.out, kNotice);
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--json", "notes.txt"},
+                                                                      {"--info", "--subfolder", "notes.txt"},
+                                                                      {"--info", "--output-dir=x", "notes.txt"},
+                                                                      {"--info"}}) {
+    const Outcome run = convert(arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST_F(KorvaltConvert, NothingToConvert) {

@@ -136,6 +136,27 @@ TEST(ParseArguments, Jobs) {
   }
 }
 
+TEST(ParseArguments, Info) {
+  const struct {
+    std::vector<std::string> arguments;
+    Action action;
+    bool json;
+  } cases[] = {
+      {{"--info", "a.wav"}, Action::info, false},
+      {{"a.wav", "--info", "--json"}, Action::info, true},
+      {{"--inf", "--js", "a.wav"}, Action::info, true},
+      {{"--info", "--keep-text", "-j", "2", "-q", "a.wav"}, Action::info, false},
+      {{"--info", "--help", "a.wav"}, Action::help, false},
+      {{"--", "--info", "a.wav"}, Action::convert, false},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    const auto shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.action, c.action) << shown << options.error;
+    EXPECT_EQ(options.json, c.json) << shown;
+  }
+}
+
 // The texts getopt_long itself would print, in the same words.
 TEST(ParseArguments, UsageErrorTexts) {
   const struct {
@@ -159,6 +180,12 @@ TEST(ParseArguments, UsageErrorTexts) {
       {{"--over", "a.wav", "--skip"}, "--skip-existing cannot be combined with --overwrite"},
       {{"--skip-existing=yes", "a.wav"}, "option '--skip-existing' doesn't allow an argument"},
       {{"a.wav", "-j"}, "option requires an argument -- 'j'"},
+      {{"--json", "a.wav"}, "--json can only be used with --info"},
+      {{"--info", "--subfolder", "a.wav"}, "--subfolder cannot be combined with --info"},
+      {{"--over", "--info", "a.wav"}, "--overwrite cannot be combined with --info"},
+      {{"--info", "--skip-existing", "a.wav"}, "--skip-existing cannot be combined with --info"},
+      {{"--info", "--output-dir", "x", "a.wav"}, "--output-dir cannot be combined with --info"},
+      {{"--info", "--json"}, "no files or folders given"},
       {{"a.wav", "--jobs"}, "option '--jobs' requires an argument"},
       {{"-j0", "a.wav"}, "invalid number of jobs '0': a whole number from 1 to 64 is needed"},
       {{"-j", "65", "a.wav"}, "invalid number of jobs '65': a whole number from 1 to 64 is needed"},

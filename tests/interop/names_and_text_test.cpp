@@ -3,8 +3,6 @@
 // names and texts, both ways and back; and how much of it survives across
 // every interop source.
 
-#include <iconv.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -94,41 +92,6 @@ TEST(NamesAndTextOff, OutputsHoldNoLabelsAndNoTexts) {
     EXPECT_EQ(textsSeen(output), TextFields{});
     for (const std::string& warning : c.entry.warnings) EXPECT_EQ(warning.find("Not carried"), std::string::npos);
   }
-}
-
-// Text bytes as UTF-8: WAV texts that are not UTF-8 as Windows-1252, AIFF
-// texts as Mac OS Roman (with the euro sign and the logo of the current table).
-std::string decoded(const std::string& bytes, bool wav) {
-  std::string out;
-  iconv_t cd = iconv_open("UTF-8", wav ? "WINDOWS-1252" : "MACINTOSH");
-  if (wav) {
-    iconv_t check = iconv_open("UTF-8", "UTF-8");
-    std::string copy = bytes;
-    char buffer[1024];
-    char* in = copy.data();
-    std::size_t inLeft = copy.size();
-    char* o = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const bool utf8 = iconv(check, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1);
-    iconv_close(check);
-    if (utf8) {
-      iconv_close(cd);
-      return bytes;
-    }
-  }
-  for (const char ch : bytes) {
-    if (!wav && static_cast<unsigned char>(ch) == 0xDB) { out += "\u20AC"; continue; }
-    if (!wav && static_cast<unsigned char>(ch) == 0xF0) { out += "\uF8FF"; continue; }
-    char in[1] = {ch};
-    char buffer[8];
-    char* inp = in;
-    char* o = buffer;
-    std::size_t inLeft = 1, outLeft = sizeof buffer;
-    if (iconv(cd, &inp, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1)) out += '?';
-    else out.append(buffer, sizeof buffer - outLeft);
-  }
-  iconv_close(cd);
-  return out;
 }
 
 struct Tally {

@@ -70,6 +70,11 @@ struct SndfileMetadata {
 
 SndfileMetadata readMetadataWithSndfile(const std::filesystem::path& file);
 
+// Text bytes as libsndfile hands them over, as UTF-8: WAV texts that are not
+// UTF-8 as Windows-1252, AIFF texts as Mac OS Roman (with the euro sign and
+// the logo of the current table).
+std::string decoded(const std::string& bytes, bool wav);
+
 // Whether libsndfile's parse log reports something wrong with the file.
 std::string sndfileLogComplaint(const std::string& log);
 
