@@ -118,6 +118,33 @@ TEST(DescribeFile, AiffLoopsResolvedToFramesMarkersInstrumentAndText) {
   EXPECT_EQ(plainAiff.warnings, conversionWarnings(dir / "plain.aif", true).first);
 }
 
+// 24-bit samples in 4-byte containers: left-justified, in the low-order
+// bytes, or with set bits below the 24: the preview says what converting says.
+TEST(DescribeFile, WarningsOfSamplesInLargerContainersAreThoseOfTheConversion) {
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> samples;
+  } cases[] = {
+      {"left.wav", {0x12345600U, 0xFEDCBA00U}},
+      {"low.wav", {0x00123456U, 0xFFFEDCBAU}},
+      {"mixed.wav", {0x12345678U, 0x00000001U}},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto data = ChunkFile::wav().writer();
+    for (std::uint32_t sample : c.samples) data.u32(sample);
+    test::writeFile(dir / c.name,
+                    ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 24, 4)).chunk("data", data.bytes()).build());
+    const FileDescription d = describeFile(dir / c.name);
+    ASSERT_FALSE(d.error) << *d.error;
+    const auto [plain, kept] = conversionWarnings(dir / c.name, false);
+    EXPECT_EQ(d.warnings, plain);
+    EXPECT_EQ(d.warningsKeepingText, kept);
+    EXPECT_EQ(d.warnings.empty(), std::string(c.name) == "left.wav");
+  }
+}
+
 TEST(DescribeFile, AFileThatCannotBeReadOrConvertedGetsTheConversionsMessage) {
   test::TempDir dir;
   test::writeFile(dir / "text.wav", std::string("just some text here"));
