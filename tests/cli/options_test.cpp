@@ -202,5 +202,18 @@ TEST(ParseArguments, UsageErrorTexts) {
   }
 }
 
+TEST(UsageText, ListsEveryOption) {
+  const std::string help = usageText();
+  for (const char* option : {"--subfolder", "--overwrite", "--skip-existing", "--output-dir=DIR", "--keep-text",
+                             "-j, --jobs=N", "--info", "--json", "-q, --quiet", "--help", "--version"}) {
+    EXPECT_NE(help.find("\n  " + std::string(option)), std::string::npos) << option;
+  }
+  // Every option parses as the help spells it.
+  for (const char* line : {"--subfolder", "--overwrite", "--skip-existing", "--keep-text", "-q", "--quiet"}) {
+    EXPECT_EQ(parseArguments({line, "a.wav"}).action, Options::Action::convert) << line;
+  }
+  EXPECT_EQ(help.back(), '\n');
+}
+
 }  // namespace
 }  // namespace korvalt::cli

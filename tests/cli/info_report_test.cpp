@@ -1,0 +1,110 @@
+#include "info_report.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalt::cli {
+namespace {
+
+// A file with a rate that is not whole, a loop of an unknown type, names and
+// text with bytes that are not UTF-8, and one that could not be read.
+std::vector<FileDescription> described() {
+  FileDescription odd;
+  odd.path = "odd \xFF.aif";
+  odd.format = "AIFF";
+  odd.channels = 1;
+  odd.bitsPerSample = 12;
+  odd.sampleRate = 22254.5;
+  odd.frames = 10;
+  odd.loops = {{1, 5, 3, std::nullopt, 0}};
+  odd.markers = {{1, 1, "A\xC3"}, {2, 5, std::nullopt}};
+  odd.instrument = InstrumentDescription{60, -5, 0, 0, 127, 1, 127};
+  odd.text.artist = "Me";
+  odd.chunks = {{"COMM", 18}, {"SSND", 28}};
+  odd.warnings = {"plain"};
+  odd.warningsKeepingText = {"kept", "more"};
+  FileDescription bad;
+  bad.path = "bad.wav";
+  bad.error = "The fmt chunk is missing.";
+  return {odd, bad};
+}
+
+TEST(InfoJson, KeysInOrderOnlyWhereThereIsSomething) {
+  EXPECT_EQ(infoJson(described(), false),
+            "[\n"
+            "  {\n"
+            "    \"path\": \"odd \xEF\xBF\xBD.aif\",\n"
+            "    \"format\": \"AIFF\",\n"
+            "    \"channels\": 1,\n"
+            "    \"bitsPerSample\": 12,\n"
+            "    \"sampleRate\": 22254.5,\n"
+            "    \"frames\": 10,\n"
+            "    \"loops\": [\n"
+            "      {\n"
+            "        \"start\": 1,\n"
+            "        \"end\": 5,\n"
+            "        \"type\": 3,\n"
+            "        \"playCount\": 0\n"
+            "      }\n"
+            "    ],\n"
+            "    \"markers\": [\n"
+            "      {\n"
+            "        \"id\": 1,\n"
+            "        \"position\": 1,\n"
+            "        \"name\": \"A\xEF\xBF\xBD\"\n"
+            "      },\n"
+            "      {\n"
+            "        \"id\": 2,\n"
+            "        \"position\": 5\n"
+            "      }\n"
+            "    ],\n"
+            "    \"instrument\": {\n"
+            "      \"rootKey\": 60,\n"
+            "      \"fineTune\": -5,\n"
+            "      \"gain\": 0,\n"
+            "      \"lowNote\": 0,\n"
+            "      \"highNote\": 127,\n"
+            "      \"lowVelocity\": 1,\n"
+            "      \"highVelocity\": 127\n"
+            "    },\n"
+            "    \"text\": {\n"
+            "      \"artist\": \"Me\"\n"
+            "    },\n"
+            "    \"chunks\": [\n"
+            "      {\n"
+            "        \"id\": \"COMM\",\n"
+            "        \"size\": 18\n"
+            "      },\n"
+            "      {\n"
+            "        \"id\": \"SSND\",\n"
+            "        \"size\": 28\n"
+            "      }\n"
+            "    ],\n"
+            "    \"warnings\": [\n"
+            "      \"plain\"\n"
+            "    ]\n"
+            "  },\n"
+            "  {\n"
+            "    \"path\": \"bad.wav\",\n"
+            "    \"error\": \"The fmt chunk is missing.\"\n"
+            "  }\n"
+            "]\n");
+  const std::string kept = infoJson(described(), true);
+  EXPECT_NE(kept.find("\"warnings\": [\n      \"kept\",\n      \"more\"\n    ]"), std::string::npos) << kept;
+  EXPECT_EQ(infoJson({}, false), "[]\n");
+}
+
+TEST(InfoText, UnknownLoopTypeEmptyLoopAndFailure) {
+  auto files = described();
+  files[0].loops.push_back({7, 7, 1, "alternating", 2});
+  const std::string block = infoText(files[0]);
+  EXPECT_NE(block.find("  Format: AIFF, 12-bit, mono, 22254.5 Hz\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("  Loop 1: frames 1 to 4, type 3, endless\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("  Loop 2: empty at frame 7, alternating, plays 2 times\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("  Marker 2: frame 5\n"), std::string::npos) << block;
+  EXPECT_NE(block.find("  Instrument: root key 60, fine tune -5 ct, gain 0 dB"), std::string::npos) << block;
+  EXPECT_NE(block.find("  Artist: Me\n"), std::string::npos) << block;
+  EXPECT_EQ(infoText(files[1]), "\xE2\x9C\x97 bad.wav: The fmt chunk is missing.\n");
+}
+
+}  // namespace
+}  // namespace korvalt::cli
