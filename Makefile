@@ -5,12 +5,13 @@ RELEASE ?= build/release
 ASAN ?= build/asan
 FUZZDIR ?= build/fuzz
 PACKAGE ?= build/package
+WINDOWS ?= build/windows
 # The update host of a packaged build; without one the package has no update check.
 KORVALT_UPDATE_HOST ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps deps-test build build-tests run test test-asan bench bench-record fuzz install package test-package clean pot screenshots
+.PHONY: all deps deps-test build build-tests run test test-asan windows test-windows bench bench-record fuzz install package test-package clean pot screenshots
 
 all: build
 
@@ -41,6 +42,24 @@ test-asan: deps-test
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L unit
+
+# korvalt-convert.exe for 64-bit Windows, cross-built with MinGW-w64 and
+# linked statically: $(WINDOWS)/cli/korvalt-convert.exe needs no DLL beside it.
+windows: deps-test
+	cmake --preset windows -B $(WINDOWS)
+	cmake --build $(WINDOWS) -j $(JOBS)
+
+# The Windows build under Wine: its own unit tests, then from the Linux
+# build the command-line tests through a Wine wrapper and the corpus
+# converted by both programs to the same bytes and report lines.
+# The Linux side is a build of its own without the window ($(WINE_HOST)).
+WINE_HOST ?= build/wine-host
+test-windows: windows
+	cd $(WINDOWS) && WINEPREFIX=$(CURDIR)/$(WINDOWS)/wineprefix WINEDEBUG=-all ctest --output-on-failure -j $(JOBS)
+	cmake --preset debug -B $(WINE_HOST) -DKORVALT_BUILD_GUI=OFF \
+	  -DKORVALT_WINDOWS_CONVERT=$(CURDIR)/$(WINDOWS)/cli/korvalt-convert.exe
+	cmake --build $(WINE_HOST) -j $(JOBS)
+	cd $(WINE_HOST) && ctest --output-on-failure -j $(JOBS) -L wine
 
 # Results go to $(RELEASE)/bench/RESULTS.md; bench-record also updates
 # bench/RESULTS.md. BENCH_TMP=<folder> chooses the disk measured.

@@ -69,7 +69,9 @@ std::string optionError(int result, const std::string& argument, int faultyOptio
       return text;
     }
     const std::string name = std::string("--") + found.front()->name;
-    if (result == ':') return formatText(tr("option '%@' requires an argument"), {name});
+    // By the option, not by result: BSD getopt_long (MinGW) returns ':' for
+    // an argument given to an option that takes none too.
+    if (found.front()->has_arg != no_argument) return formatText(tr("option '%@' requires an argument"), {name});
     return formatText(tr("option '%@' doesn't allow an argument"), {name});
   }
   const std::string letter(1, static_cast<char>(faultyOption));

@@ -1,5 +1,9 @@
 #include "output_file.h"
 
+// FileDispositionInfoEx: the headers of Windows 10 1709 (the MinGW-w64
+// headers compare the long NTDDI-style number here).
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A000004
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -15,9 +19,9 @@
 #include "windows_error.h"
 #include "path_text.h"
 
-// The file is written under a hidden name and marked for deletion while it
-// is written, so that the system removes it when the process ends in any way
-// (killed too) before it is published. Publishing clears the mark and
+// The file is written under a hidden name and made to go when its handle
+// closes, so that the system removes it when the process ends in any way
+// (killed too) before it is published. Publishing takes that back and
 // renames the file through its own handle, replacing or not.
 
 namespace korvalt {
@@ -55,6 +59,15 @@ std::filesystem::path hiddenCandidate(const std::filesystem::path& output, std::
 
 HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
 
+// Whether the file goes when its last handle closes (FILE_FLAG_DELETE_ON_CLOSE,
+// which can be taken back since Windows 10 1709).
+bool removeOnClose(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO_EX disposition{};
+  disposition.Flags = FILE_DISPOSITION_FLAG_ON_CLOSE | (remove ? FILE_DISPOSITION_FLAG_DELETE : 0);
+  return ::SetFileInformationByHandle(handle, FileDispositionInfoEx, &disposition, sizeof disposition) != 0;
+}
+
+// The older way: marked for deletion once created, a moment later.
 bool markForDeletion(HANDLE handle, bool remove) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = remove ? TRUE : FALSE;
@@ -91,23 +104,34 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   if (const auto parent = output.parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
 
   std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId()));
+  // Created to go when its handle closes, so that no moment is left in which
+  // a killed run would leave it. Where that cannot be taken back (before
+  // Windows 10 1709, some network file systems) it is marked just after.
   HANDLE handle = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < kHiddenAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    hidden_ = hiddenCandidate(output, random);
-    // The default security of the folder, as a plain create gives.
-    handle = ::CreateFileW(hidden_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
-        ::GetLastError() != ERROR_ALREADY_EXISTS) {
-      break;
+  for (const DWORD onClose : {DWORD{FILE_FLAG_DELETE_ON_CLOSE}, DWORD{0}}) {
+    for (int attempt = 0; attempt < kHiddenAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
+      hidden_ = hiddenCandidate(output, random);
+      // The default security of the folder, as a plain create gives.
+      handle = ::CreateFileW(hidden_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | onClose,
+                             nullptr);
+      if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+          ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        break;
+      }
     }
+    if (handle == INVALID_HANDLE_VALUE) break;
+    // Setting again what is set asks whether it can be taken back later.
+    if (onClose == 0 || removeOnClose(handle, true)) break;
+    ::CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
   }
   if (handle == INVALID_HANDLE_VALUE) {
     hidden_.clear();
     throw ConversionError::writeFailed(pathText(output));
   }
-  // Without the mark a killed run would leave the hidden file; a file system
-  // that cannot mark it still gets it removed on every other path.
+  // A file system that can do neither still gets the file removed on every
+  // other path.
   markForDeletion(handle, true);
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
@@ -182,7 +206,9 @@ std::filesystem::path OutputFile::commit() {
   // On the disk before it is published: a crash must not leave a short file
   // at the output path in place of the old one.
   if (::FlushFileBuffers(handle) == 0) throwLastError("cannot write file", target_.path);
-  if (!markForDeletion(handle, false)) throwLastError("cannot write file", target_.path);
+  // Either way it was made to go: both are taken back.
+  const bool kept = removeOnClose(handle, false);
+  if (!markForDeletion(handle, false) && !kept) throwLastError("cannot write file", target_.path);
   std::filesystem::path published = target_.path;
   try {
     if (!target_.replace) published = publishWithoutReplacing(hidden_);
@@ -193,6 +219,11 @@ std::filesystem::path OutputFile::commit() {
   }
   fd_.reset();
   committed_ = true;
+  // Had the system kept its order to remove the file, it is gone now.
+  std::error_code ec;
+  if (!std::filesystem::exists(published, ec)) {
+    throwError("cannot write file", published, std::error_code(EIO, std::generic_category()));
+  }
   return published;
 }
 

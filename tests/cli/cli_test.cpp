@@ -31,6 +31,13 @@
 namespace korvalt {
 namespace {
 
+// The Windows build's program run through Wine in place of the Linux one.
+#ifdef KORVALT_CONVERT_UNDER_WINE
+constexpr bool kUnderWine = true;
+#else
+constexpr bool kUnderWine = false;
+#endif
+
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::ChunkFile;
@@ -694,6 +701,7 @@ TEST_F(KorvaltConvert, UnusablePathsAreNamedAndFailTheRun) {
 // A FIFO named like an audio file, given or found in a folder, fails at
 // once instead of waiting for a writer; the real file beside it converts.
 TEST_F(KorvaltConvert, FifoIsRefusedWithoutWaiting) {
+  if (kUnderWine) GTEST_SKIP() << "Windows has no FIFOs in folders";
   for (const bool inFolder : {false, true}) {
     SCOPED_TRACE(inFolder ? "found in a folder" : "given");
     TempDir tree;
@@ -721,6 +729,7 @@ TEST_F(KorvaltConvert, FifoIsRefusedWithoutWaiting) {
 // A name with a line feed and terminal sequences gives one report line
 // without them.
 TEST_F(KorvaltConvert, HostileNameStaysOnItsLine) {
+  if (kUnderWine) GTEST_SKIP() << "Windows names cannot hold control characters";
   const std::string name = "t\x1b]0;title\x07\nx\xC2\x9B.wav";
   test::writeFile(dir / name, wav);
   const Outcome run = convert({(dir / name).string()});
@@ -821,20 +830,41 @@ TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {
     // Wait until the output folder appears (the output file itself has no
     // name until it is complete), then interrupt.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(tree / "AIFF")) {
+    // Wine cannot take back a file's removal on close, so there the output
+    // is marked for removal a moment after it is created: the signal waits
+    // for the first bytes, written after the mark.
+    const auto started = [&] {
+      if (!kUnderWine) return fs::exists(tree / "AIFF");
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(tree / "AIFF", ec)) {
+        if (entry.file_size(ec) > 0) return true;
+      }
+      return false;
+    };
+    while (!started()) {
       if (std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ::kill(child, number);
     const Outcome run = finish(child, capture);
     if (run.exitCode == 0 || !run.out.empty()) continue;  // finished before the signal
-    EXPECT_EQ(run.exitCode, 130) << run.err;
+    // Windows has neither signal: under Wine the program ends as if killed,
+    // and the system removes its unfinished output all the same.
+    EXPECT_EQ(run.exitCode, kUnderWine ? 128 + number : 130) << run.err;
     EXPECT_EQ(run.out, "");
-    std::vector<std::string> left;
-    for (const auto& entry : fs::recursive_directory_iterator(tree.path())) {
-      if (entry.is_regular_file()) left.push_back(entry.path().lexically_relative(tree.path()).string());
+    const auto filesLeft = [&] {
+      std::vector<std::string> left;
+      for (const auto& entry : fs::recursive_directory_iterator(tree.path())) {
+        if (entry.is_regular_file()) left.push_back(entry.path().lexically_relative(tree.path()).string());
+      }
+      return left;
+    };
+    // Wine closes a killed program's files a moment after the program is gone.
+    const auto removedBy = std::chrono::steady_clock::now() + std::chrono::seconds(kUnderWine ? 5 : 0);
+    while (filesLeft().size() > 1 && std::chrono::steady_clock::now() < removedBy) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(left, std::vector<std::string>{"big.wav"});
+    EXPECT_EQ(filesLeft(), std::vector<std::string>{"big.wav"});
     interrupted = true;
     break;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "path_text.h"
+
 namespace korvalt::cli {
 namespace {
 
@@ -16,6 +18,7 @@ TEST(ParseArguments, CommandLines) {
     std::vector<std::string> paths;
   } cases[] = {
       {{"a.wav"}, Action::convert, false, false, {"a.wav"}},
+      {{"Grüße.wav", "Łódź", "ドラム.wav"}, Action::convert, false, false, {"Grüße.wav", "Łódź", "ドラム.wav"}},
       {{"--subfolder", "a.wav", "--overwrite", "dir"}, Action::convert, true, true, {"a.wav", "dir"}},
       {{"--overwrite", "-", "x"}, Action::convert, false, true, {"-", "x"}},
       {{"--", "--subfolder", "-x.wav"}, Action::convert, false, false, {"--subfolder", "-x.wav"}},
@@ -34,7 +37,9 @@ TEST(ParseArguments, CommandLines) {
     EXPECT_EQ(options.action, c.action) << shown;
     EXPECT_EQ(options.output.useSubfolder, c.useSubfolder) << shown;
     EXPECT_EQ(options.output.overwrite, c.overwrite) << shown;
-    EXPECT_EQ(std::vector<std::string>(options.paths.begin(), options.paths.end()), c.paths) << shown;
+    std::vector<std::string> paths;
+    for (const auto& path : options.paths) paths.push_back(pathText(path));
+    EXPECT_EQ(paths, c.paths) << shown;
     EXPECT_EQ(options.error.empty(), c.action != Action::usageError) << shown;
   }
   EXPECT_NE(parseArguments({"--bogus"}).error.find("--bogus"), std::string::npos);
