@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "name_order.h"
+#include "file_identity.h"
 #include "format_detection.h"
+#include "name_order.h"
 #include "system.h"
 #include "path_text.h"
 
@@ -65,7 +67,7 @@ std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
 
 // Depth-first over one folder with an explicit stack, so deep trees cannot
 // exhaust the call stack.
-void walkFolder(const fs::path& root, std::vector<fs::path>& out) {
+void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut, std::vector<fs::path>& out) {
   struct Level {
     std::vector<fs::directory_entry> entries;
     std::size_t next = 0;
@@ -84,8 +86,10 @@ void walkFolder(const fs::path& root, std::vector<fs::path>& out) {
     std::error_code statusError;
     const fs::file_status status = entry.symlink_status(statusError);
     if (!statusError && fs::is_directory(status)) {
+      if (contains(skippedFolderNames(), pathText(path.filename()))) continue;
+      if (leftOut && fileIdentity(path) == leftOut) continue;
       // Grows the stack: level and entry are not used after this.
-      if (!contains(skippedFolderNames(), pathText(path.filename()))) stack.push_back({sortedEntries(path)});
+      stack.push_back({sortedEntries(path)});
       continue;
     }
     if (hasSupportedExtension(path)) out.push_back(path);
@@ -98,7 +102,10 @@ bool hasSupportedExtension(const fs::path& path) {
   return contains(supportedExtensions(), lowerExtension(pathText(path.filename())));
 }
 
-std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locations, NamedFiles named) {
+std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locations, NamedFiles named,
+                                             const fs::path& outputTree) {
+  // A tree not made yet cannot lie below a location.
+  const std::optional<FileIdentity> leftOut = outputTree.empty() ? std::nullopt : fileIdentity(outputTree);
   std::vector<CollectedFile> files;
   std::vector<fs::path> found;
   for (const auto& location : locations) {
@@ -107,7 +114,7 @@ std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locati
     if (ec || !fs::exists(status)) continue;
     if (fs::is_directory(status)) {
       found.clear();
-      walkFolder(location, found);
+      walkFolder(location, leftOut, found);
       for (auto& file : found) files.push_back({std::move(file), location});
     } else if (hasSupportedExtension(location) ||
                (named == NamedFiles::byContent && fs::is_regular_file(status) && hasAudioSignature(location))) {

@@ -44,6 +44,9 @@ struct CollectedFile {
 enum class NamedFiles { byExtension, byContent };
 
 // The files collectAudioFiles finds, in the same order, each with its root.
-std::vector<CollectedFile> collectBatchFiles(const std::vector<std::filesystem::path>& locations, NamedFiles named);
+// A folder below a location that is outputTree (by file identity) is not
+// searched: it holds the outputs of earlier runs, not sources.
+std::vector<CollectedFile> collectBatchFiles(const std::vector<std::filesystem::path>& locations, NamedFiles named,
+                                             const std::filesystem::path& outputTree = {});
 
 }  // namespace korvalt

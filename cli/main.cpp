@@ -109,7 +109,7 @@ int convertAll(const cli::Options& options) {
     }
   }
   const bool badPath = reportUnusablePaths(options.paths);
-  const auto files = collectBatchFiles(absolutePaths(options.paths), NamedFiles::byContent);
+  const auto files = collectBatchFiles(absolutePaths(options.paths), NamedFiles::byContent, outputDir);
   if (files.empty()) {
     if (!printLine(noFilesNotice())) return kSomeFailed;
     return badPath ? kSomeFailed : kUsageOrNothing;

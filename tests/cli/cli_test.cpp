@@ -386,6 +386,50 @@ TEST_F(KorvaltConvert, OutputDirThatIsAFileIsAUsageError) {
   EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"a.wav", "taken"}));
 }
 
+// An output folder inside a folder given holds earlier outputs, not sources:
+// a re-run must not convert them back into a folder below it.
+TEST_F(KorvaltConvert, OutputDirInsideAFolderGivenIsNotSearched) {
+  const std::string kDash = "\xE2\x80\x93 ";
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> secondLines;
+    std::vector<std::string> outputs;  // below lib/, sorted, after both runs
+  } cases[] = {
+      {"plain", {"-q", "--output-dir", "lib/conv"}, {"a.wav => a (1).aif", "b.aif => b (1).wav"},
+       {"conv/a (1).aif", "conv/a.aif", "conv/sub/b (1).wav", "conv/sub/b.wav"}},
+      {"through another spelling", {"-q", "--output-dir", "./lib/../lib/conv/"},
+       {"a.wav => a (1).aif", "b.aif => b (1).wav"},
+       {"conv/a (1).aif", "conv/a.aif", "conv/sub/b (1).wav", "conv/sub/b.wav"}},
+      {"skipping", {"-q", "--skip-existing", "--output-dir", "lib/conv"},
+       {kDash + "a.wav: skipped, a.aif exists", kDash + "b.aif: skipped, b.wav exists"},
+       {"conv/a.aif", "conv/sub/b.wav"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tree;
+    test::writeFile(tree / "lib/a.wav", wav);
+    test::writeFile(tree / "lib/sub/b.aif", aiff);
+    auto arguments = c.options;
+    arguments.push_back("lib");
+    const Outcome first = convert(arguments, tree.path());
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(lines(first.out).size(), 2U) << first.out;
+    const Outcome second = convert(arguments, tree.path());
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    const auto printed = lines(second.out);
+    ASSERT_EQ(printed.size(), c.secondLines.size()) << second.out;
+    for (std::size_t i = 0; i < printed.size(); ++i) EXPECT_EQ(printed[i].rfind(c.secondLines[i], 0), 0U) << printed[i];
+
+    std::vector<std::string> expected{"a.wav", "sub/b.aif"};
+    expected.insert(expected.end(), c.outputs.begin(), c.outputs.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesBelow(tree / "lib"), expected);
+    expectSameAudio(tree / "lib/a.wav", tree / "lib/conv/a.aif");
+    expectSameAudio(tree / "lib/sub/b.aif", tree / "lib/conv/sub/b.wav");
+  }
+}
+
 TEST_F(KorvaltConvert, SkipExistingReportsAndDoesNotFail) {
   const std::string kDash = "\xE2\x80\x93 ";
   test::writeFile(dir / "a.wav", wav);
