@@ -178,7 +178,8 @@ int describeAll(const cli::Options& options) {
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with EFBIG, which is reported
-  // for that file, instead of the signal ending the whole batch.
+  // for that file, and a closed standard output with EPIPE, which stops the
+  // batch, instead of a signal ending it with outputs half done.
   platform::prepareConsoleProgram();
   std::setlocale(LC_ALL, "");
   bindTextDomains(defaultLocaleDir());

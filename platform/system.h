@@ -17,7 +17,8 @@ namespace korvalt::platform {
 std::vector<std::string> programArguments(int argc, char** argv);
 
 // Readies a command-line program: console output takes UTF-8, and a write
-// past a file-size limit fails with EFBIG instead of ending the process.
+// past a file-size limit or into a closed pipe fails (EFBIG, EPIPE) instead
+// of ending the process.
 void prepareConsoleProgram();
 
 // True when stream is an interactive terminal or console.

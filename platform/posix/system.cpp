@@ -12,7 +12,12 @@ std::vector<std::string> programArguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
 }
 
-void prepareConsoleProgram() { std::signal(SIGXFSZ, SIG_IGN); }
+void prepareConsoleProgram() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  // A closed pipe fails the write with EPIPE, which stops the batch and
+  // removes the outputs in progress, rather than the signal ending it.
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 

@@ -91,14 +91,14 @@ struct Capture {
   fs::path err = dir / "stderr";
 };
 
-// Starts the program with stdout and stderr to the capture files (or stderr
-// to errFd), in the C.UTF-8 locale without translations.
+// Starts the program with stdout and stderr to the capture files (or to
+// outFd and errFd), in the C.UTF-8 locale without translations.
 pid_t start(const std::vector<std::string>& arguments, const Capture& capture, const fs::path& cwd = {},
-            int errFd = -1) {
+            int errFd = -1, int outFd = -1) {
   const pid_t child = ::fork();
   if (child != 0) return child;
   if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-  const int out = ::open(capture.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int out = outFd >= 0 ? outFd : ::open(capture.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = errFd >= 0 ? errFd : ::open(capture.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
   ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -690,6 +690,29 @@ TEST_F(KorvaltConvert, InfoWithoutFilesAndItsUsageErrors) {
     const Outcome run = convert(arguments, dir.path());
     EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// A reader that goes away (a pipe into head) is a report that cannot be
+// written: the run stops and says so, and the outputs in progress go with it
+// instead of the signal ending the program around them.
+TEST_F(KorvaltConvert, ClosedReportPipeStopsTheRunAndLeavesNoPartialFile) {
+  const Bytes big = ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", Bytes(1U << 22, 5)).build();
+  for (int i = 0; i < 12; ++i) test::writeFile(dir / ("t" + std::to_string(10 + i) + ".wav"), big);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  Capture capture;
+  const pid_t child = start({"-q", "--jobs", "4", dir.path().string()}, capture, {}, -1, fds[1]);
+  ::close(fds[1]);
+  const Outcome run = finish(child, capture);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "korvalt-convert: cannot write the report: " + std::string(std::strerror(EPIPE)) + "\n");
+  for (const auto& file : filesBelow(dir.path())) {
+    EXPECT_NE(fs::path(file).filename().string().front(), '.') << "hidden file left: " << file;
+    if (fs::path(file).extension() == ".aif") {
+      EXPECT_EQ(readWithSndfile(dir / file).frames, 1 << 20) << file;
+    }
   }
 }
 
