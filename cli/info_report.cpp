@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "path_text.h"
 #include "report_line.h"
 #include "summary.h"
 #include "texts.h"
@@ -47,7 +48,7 @@ void addWarnings(std::string& block, const std::vector<std::string>& warnings, c
 }  // namespace
 
 std::string infoText(const FileDescription& file) {
-  const std::string path = file.path.string();
+  const std::string path = pathText(file.path);
   if (file.error) return failureLine(path, *file.error) + "\n";
   std::string block = printableText(path) + "\n";
   addLine(block, formatText(tr("Format: %@"), {file.format + ", " + bitDepthText(file.bitsPerSample) + ", " +
@@ -108,7 +109,7 @@ std::string infoJson(const std::vector<FileDescription>& files, bool keepText) {
   Json all = Json::array();
   for (const FileDescription& file : files) {
     Json entry;
-    entry["path"] = file.path.string();
+    entry["path"] = pathText(file.path);
     if (!file.format.empty()) {
       entry["format"] = file.format;
       entry["channels"] = file.channels;

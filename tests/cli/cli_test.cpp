@@ -623,7 +623,10 @@ TEST_F(KorvaltConvert, InfoJsonHoldsWhatOurReadersSee) {
     const auto all = nlohmann::json::parse(run.out);
     ASSERT_EQ(all.size(), 3U) << run.out;
     for (const auto& entry : all) {
-      const FileDescription d = describeFile(dir / entry.at("path").get<std::string>());
+      std::string given = entry.at("path").get<std::string>();
+      // Windows joins a folder and a name with a backslash.
+      if (kUnderWine) std::replace(given.begin(), given.end(), '\\', '/');
+      const FileDescription d = describeFile(dir / given);
       SCOPED_TRACE(d.path);
       if (d.error) {
         EXPECT_EQ(entry.at("error"), *d.error);
