@@ -103,8 +103,9 @@ void appendLoop(const AiffLoop& loop, const char* name, const std::unordered_map
   usedIds.insert(loop.endMarker);
 }
 
-// The INFO entries of the AIFF text chunks and comments.
-std::vector<InfoText> infoTexts(const AiffInfo& info) {
+// The INFO entries of the AIFF text chunks and comments; droppedTexts: a
+// second NAME, AUTH or "(c) " that says something else.
+std::vector<InfoText> infoTexts(const AiffInfo& info, std::vector<std::string>& droppedTexts) {
   std::vector<InfoText> entries;
   for (const auto& [aiffId, infoId] : kAiffTextToInfo) {
     const bool comment = std::string_view(aiffId) == "ANNO";
@@ -113,7 +114,10 @@ std::vector<InfoText> infoTexts(const AiffInfo& info) {
       if (chunk.id != aiffId || chunk.text.empty()) continue;
       // Annotations all go into the one comment; the other texts take the first.
       if (!text.empty()) {
-        if (!comment) continue;
+        if (!comment) {
+          if (chunk.text != text) noteDroppedText(droppedTexts, chunk.text);
+          continue;
+        }
         text += '\n';
       }
       text += chunk.text;
@@ -141,7 +145,7 @@ std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
   for (const AiffMarker& marker : info.markers) {
     if (usedIds.contains(marker.id)) continue;
     if (marker.position > framesUsed) {
-      if (keepNames && !marker.name.empty() && dropped.size() <= 10) dropped.push_back(marker.name);
+      if (keepNames && !marker.name.empty() && dropped.size() <= kMaxDroppedShown) dropped.push_back(marker.name);
       continue;
     }
     if (!keepNames) {
@@ -156,7 +160,7 @@ std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
         continue;
       }
     }
-    openRegions.try_emplace(marker.name, cues.size());
+    if (!marker.name.empty()) openRegions.try_emplace(marker.name, cues.size());
     cues.push_back({marker.position, marker.name, 0});
   }
   return cues;
@@ -230,8 +234,10 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
       ++cueId;
       if (cue.regionLength != 0) result.regions.push_back({cueId, cue.regionLength, "rgn ", {}});
     }
-    result.infoTexts = infoTexts(info);
+    std::vector<std::string> droppedTexts;
+    result.infoTexts = infoTexts(info, droppedTexts);
     if (!dropped.empty()) warnings.push_back(droppedNamesText(dropped));
+    if (!droppedTexts.empty()) warnings.push_back(droppedTextsText(droppedTexts));
     if (!info.otherChunks.empty()) warnings.push_back(notCarriedText(info.otherChunks));
   }
 

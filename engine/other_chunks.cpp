@@ -23,15 +23,32 @@ void noteOtherChunk(std::vector<std::string>& names, const std::string& id) {
   names.push_back(id);
 }
 
-std::string droppedNamesText(const std::vector<std::string>& names) {
-  constexpr std::size_t kShown = 10;
+namespace {
+
+// The first ten names, each in quotes, and an ellipsis for more.
+std::string quotedList(const std::vector<std::string>& names) {
   std::string list;
-  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+  for (std::size_t i = 0; i < names.size() && i < kMaxDroppedShown; ++i) {
     if (!list.empty()) list += ", ";
     list += "\u201C" + names[i] + "\u201D";
   }
-  if (names.size() > kShown) list += ", \u2026";
-  return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), {list});
+  if (names.size() > kMaxDroppedShown) list += ", \u2026";
+  return list;
+}
+
+}  // namespace
+
+std::string droppedNamesText(const std::vector<std::string>& names) {
+  return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), {quotedList(names)});
+}
+
+std::string droppedTextsText(const std::vector<std::string>& texts) {
+  return formatText(tr("Texts not carried: %@."), {quotedList(texts)});
+}
+
+void noteDroppedText(std::vector<std::string>& texts, const std::string& text) {
+  if (texts.size() > kMaxDroppedShown || std::find(texts.begin(), texts.end(), text) != texts.end()) return;
+  texts.push_back(text);
 }
 
 std::string notCarriedText(const std::vector<std::string>& names) {

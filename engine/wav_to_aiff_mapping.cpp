@@ -123,7 +123,7 @@ constexpr std::pair<const char*, const char*> kInfoToAiffText[] = {
     {"INAM", "NAME"}, {"IART", "AUTH"}, {"ICOP", "(c) "}, {"ICMT", "ANNO"}};
 
 // The names a file gives its cue points: the first label of each, or the
-// text of its region when it has no label.
+// text of its region when it has no label; empty ones name nothing.
 struct CueNames {
   std::unordered_map<std::uint32_t, std::string, PositionHash> labels;
   std::unordered_map<std::uint32_t, std::uint32_t, PositionHash> regionLengths;
@@ -131,7 +131,9 @@ struct CueNames {
 
   CueNames() = default;
   explicit CueNames(const WavInfo& info) {
-    for (const CueText& label : info.labels) labels.emplace(label.cueID, label.text);
+    for (const CueText& label : info.labels) {
+      if (!label.text.empty()) labels.emplace(label.cueID, label.text);
+    }
     for (const CueRegion& region : info.regions) {
       if (!region.text.empty()) labels.emplace(region.cueID, region.text);
       if (region.sampleLength > 0) regionLengths.emplace(region.cueID, region.sampleLength);
@@ -143,7 +145,7 @@ struct CueNames {
 
   const std::string* label(std::uint32_t cueID) const {
     const auto found = labels.find(cueID);
-    return found == labels.end() || found->second.empty() ? nullptr : &found->second;
+    return found == labels.end() ? nullptr : &found->second;
   }
 
   // A loop's own label, else that of a cue point at its start, which the
@@ -180,13 +182,20 @@ struct Fitting {
   }
 };
 
-std::vector<AiffText> aiffTexts(const WavInfo& info, std::vector<std::string>& notCarried) {
+// notCarried: the INFO entries of other kinds; droppedTexts: the texts of
+// a second entry of a kind.
+std::vector<AiffText> aiffTexts(const WavInfo& info, std::vector<std::string>& notCarried,
+                                std::vector<std::string>& droppedTexts) {
   std::vector<AiffText> texts;
   for (const auto& [infoId, aiffId] : kInfoToAiffText) {
+    const std::string* first = nullptr;
     for (const InfoText& entry : info.infoTexts) {
-      if (entry.id == infoId && !entry.text.empty()) {
+      if (entry.id != infoId || entry.text.empty()) continue;
+      if (first == nullptr) {
+        first = &entry.text;
         texts.push_back({aiffId, entry.text});
-        break;
+      } else if (entry.text != *first) {
+        noteDroppedText(droppedTexts, entry.text);
       }
     }
   }
@@ -207,6 +216,8 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   int nextId = kFirstMarkerId;
   std::vector<AiffLoop> loops;
   const CueNames names = keepNamesAndText ? CueNames(info) : CueNames();
+  // The cue ids whose name reached a marker or a warning.
+  std::unordered_set<std::uint32_t, PositionHash> namedIds;
 
   if (info.sampler) {
     std::uint64_t number = 0;  // invalid loops are numbered too
@@ -224,6 +235,7 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
 
       const std::string* named = names.loopLabel(loop.cueID, startMarker);
       const std::string label = named ? *named : "Loop " + decimal(number);
+      if (keepNamesAndText && names.label(loop.cueID)) namedIds.insert(loop.cueID);
       result.markers.push_back({static_cast<std::int16_t>(nextId), startMarker, label + " Start"});
       result.markers.push_back({static_cast<std::int16_t>(nextId + 1), endMarker, label + " End"});
       const std::int16_t playMode = playModeFor(loop.type, number, warnings);
@@ -250,26 +262,33 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   std::vector<std::string> dropped;
   const auto noteDropped = [&](const CuePoint& cue) {
     const std::string* label = names.label(cue.id);
-    if (label == nullptr || dropped.size() > 10) return;
+    if (label == nullptr || dropped.size() > kMaxDroppedShown) return;
     const bool carried = std::any_of(result.markers.begin(), result.markers.begin() + static_cast<std::ptrdiff_t>(2 * loops.size()),
                                      [&](const AiffMarker& m) { return m.position == cue.position && m.name == *label + " Start"; });
     if (!carried) dropped.push_back(*label);
   };
   for (const CuePoint& cue : info.cuePoints) {
     if (nextId == kCueIdLimit) break;
-    if (cue.position > frames || !taken.insert(cue.position).second) {
-      noteDropped(cue);
-      continue;
-    }
     const std::string* named = names.label(cue.id);
     const std::string label = named ? *named : "Cue " + decimal(cue.id);
-    result.markers.push_back({static_cast<std::int16_t>(nextId), cue.position, label});
-    ++nextId;
+    if (keepNamesAndText) namedIds.insert(cue.id);
     // A region keeps its end as a marker of its own.
     const auto region = names.regionLengths.find(cue.id);
-    if (region == names.regionLengths.end() || nextId == kCueIdLimit) continue;
+    const bool hasRegion = region != names.regionLengths.end();
+    const bool pastEnd = cue.position > frames;
+    if (pastEnd || !taken.insert(cue.position).second) {
+      noteDropped(cue);
+    } else {
+      result.markers.push_back({static_cast<std::int16_t>(nextId), cue.position, label});
+      ++nextId;
+    }
+    // A region whose start frame is already marked still keeps its end.
+    if (pastEnd || !hasRegion || nextId == kCueIdLimit) continue;
     const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{cue.position} + region->second, frames));
-    if (!taken.insert(end).second) continue;
+    if (!taken.insert(end).second) {
+      if (dropped.size() <= kMaxDroppedShown) dropped.push_back(label + " End");
+      continue;
+    }
     result.markers.push_back({static_cast<std::int16_t>(nextId), end, label + " End"});
     ++nextId;
   }
@@ -277,12 +296,22 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   if (keepNamesAndText) {
     std::vector<std::string> notCarried = info.otherChunks;
     if (!info.notes.empty()) noteOtherChunk(notCarried, "adtl note");
-    result.texts = aiffTexts(info, notCarried);
+    // A label or region text that is not its cue point's name, or whose cue
+    // point or loop is not written.
+    std::vector<std::string> droppedTexts;
+    const auto noteUnused = [&](std::uint32_t cueID, const std::string& text) {
+      const std::string* name = names.label(cueID);
+      if (!text.empty() && (!namedIds.contains(cueID) || name == nullptr || *name != text)) noteDroppedText(droppedTexts, text);
+    };
+    for (const CueText& label : info.labels) noteUnused(label.cueID, label.text);
+    for (const CueRegion& region : info.regions) noteUnused(region.cueID, region.text);
+    result.texts = aiffTexts(info, notCarried, droppedTexts);
     Fitting fitting;
     for (AiffMarker& marker : result.markers) marker.name = fitting.fit(marker.name, kMaxMarkerNameBytes);
     for (AiffText& text : result.texts) text.text = fitting.fit(text.text, std::string::npos);
     fitting.warn(warnings);
     if (!dropped.empty()) warnings.push_back(droppedNamesText(dropped));
+    if (!droppedTexts.empty()) warnings.push_back(droppedTextsText(droppedTexts));
     if (!notCarried.empty()) warnings.push_back(notCarriedText(notCarried));
   }
 

@@ -208,6 +208,31 @@ TEST(KeepNamesAndText, WavToAiff) {
                                             {"ltxt", ltxtData(2, 5000, "Tail")}}))
            .build(),
        {{100, "Verse"}, {300, "Verse End"}, {700, "Tail"}, {kFrames, "Tail End"}}, {}, {}},
+      {"a region's text beside its label, a second label or title and a label of no cue point are named",
+       monoWav()
+           .chunk("cue ", test::cueData({{1, 100}, {2, 500}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, "Verse")},
+                                            {"ltxt", ltxtData(1, 200, "Chorus text")},
+                                            {"labl", cueTextData(1, "Verse again")},
+                                            {"labl", cueTextData(1, "Verse")},
+                                            {"labl", cueTextData(2, "")},
+                                            {"ltxt", ltxtData(2, 0, "Bridge")},
+                                            {"labl", cueTextData(9, "Nowhere")}}))
+           .chunk("LIST", listData("INFO", {{"INAM", zeroText("Take")}, {"INAM", zeroText("Take 2")},
+                                            {"ICMT", zeroText("dry")}, {"ICMT", zeroText("dry")}}))
+           .build(),
+       {{100, "Verse"}, {300, "Verse End"}, {500, "Bridge"}}, {"Take", "", "", "dry"},
+       {"Texts not carried: “Verse again”, “Nowhere”, “Chorus text”, “Take 2”."}},
+      {"a region keeps its end where its start frame is taken; an end at a taken frame is named",
+       monoWav()
+           .chunk("smpl", test::smplData(60, 0, {{0, 0, 100, 199, 0, 0}}))
+           .chunk("cue ", test::cueData({{2, 600}, {3, 100}, {1, 400}}))
+           .chunk("LIST", listData("adtl", {{"labl", cueTextData(3, "Sustain")}, {"ltxt", ltxtData(3, 400)},
+                                            {"labl", cueTextData(2, "Hit")},
+                                            {"labl", cueTextData(1, "Verse")}, {"ltxt", ltxtData(1, 200)}}))
+           .build(),
+       {{100, "Sustain Start"}, {200, "Sustain End"}, {600, "Hit"}, {500, "Sustain End"}, {400, "Verse"}}, {},
+       {"Names not carried (their frame is already marked or lies past the end): “Verse End”."}},
       {"a labelled loop names its markers, an unlabelled one keeps the plain names",
        monoWav()
            .chunk("smpl", test::smplData(60, 0, {{3, 0, 100, 199, 0, 0}, {4, 0, 300, 399, 0, 0}}))
@@ -339,6 +364,15 @@ TEST(KeepNamesAndText, AiffToWav) {
            .chunk("COMT", test::comtData({{0, "take 3"}}))
            .build(),
        {}, {}, {"Pad C3", "Someone", "© 2026", "dry\ntake 3"}, {}},
+      {"a second title, author or copyright is named; an unnamed marker ends no region",
+       monoAiff()
+           .chunk("MARK", test::markData({{1, 100, ""}, {2, 300, " End"}}))
+           .chunk("NAME", textData("One"))
+           .chunk("NAME", textData("Two"))
+           .chunk("AUTH", textData("Someone"))
+           .chunk("AUTH", textData("Someone"))
+           .build(),
+       {{100, ""}, {300, " End"}}, {}, {"One", "Someone", "", ""}, {"Texts not carried: “Two”."}},
       {"a named marker past the end is named",
        monoAiff().chunk("MARK", test::markData({{1, 10, "In"}, {2, 5000, "Out"}, {3, 6000, ""}})).build(),
        {{10, "In"}}, {}, {}, {"Names not carried (their frame is already marked or lies past the end): “Out”."}},
@@ -439,6 +473,12 @@ TEST(KeepNamesAndText, RoundTrips) {
   };
   EXPECT_EQ(sorted(markersOf(again)), sorted(markersOf(source)));
   EXPECT_EQ(textsOf(again), textsOf(source));
+
+  // An unnamed marker is "Cue n" again; a marker " End" after it keeps its name.
+  test::writeFile(dir / "g.aif", monoAiff().chunk("MARK", test::markData({{1, 100, ""}, {2, 300, " End"}})).build());
+  convertAiffToWavWithText(dir / "g.aif", dir / "h.wav", nullptr, NamesAndText::kept);
+  convertWavToAiffWithText(dir / "h.wav", dir / "i.aif", nullptr, NamesAndText::kept);
+  EXPECT_EQ(markersOf(readBack<AiffInfo>(dir / "i.aif", readAiff)), (std::vector<Named>{{100, "Cue 1"}, {300, " End"}}));
 }
 
 }  // namespace
