@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <span>
 
 #include "report_line.h"
 #include "system.h"
@@ -17,24 +18,67 @@ constexpr std::size_t kFallbackWidth = 80;
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The longest prefix of at most columns code points.
+// The code point of the UTF-8 sequence at text[i], which ends at next.
+char32_t codePointAt(const std::string& text, std::size_t i, std::size_t& next) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+  next = i + 1;
+  while (next < text.size() && next < i + static_cast<std::size_t>(length) && isContinuationByte(text[next])) {
+    code = (code << 6) | (static_cast<unsigned char>(text[next++]) & 0x3F);
+  }
+  return code;
+}
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+bool inRanges(char32_t code, std::span<const CodeRange> ranges) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const CodeRange& r) { return code >= r.first && code <= r.last; });
+}
+
+// Columns a code point takes on a terminal: marks that combine with the
+// letter before them none, East Asian wide and full-width forms and emoji
+// two, everything else one.
+std::size_t columnsOfCodePoint(char32_t code) {
+  static constexpr CodeRange kCombining[] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+      {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F},
+      {0xFE20, 0xFE2F},
+  };
+  static constexpr CodeRange kWide[] = {
+      {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2E80, 0x303E},   {0x3041, 0x33FF},  {0x3400, 0x4DBF},
+      {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},  {0xF900, 0xFAFF},
+      {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF},
+      {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+  };
+  if (inRanges(code, kCombining)) return 0;
+  return inRanges(code, kWide) ? 2 : 1;
+}
+
+// The longest prefix that fills at most columns columns; a combining mark
+// stays with the letter before it.
 std::string firstColumns(const std::string& text, std::size_t columns) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (isContinuationByte(text[i])) continue;
-    if (count == columns) return text.substr(0, i);
-    ++count;
+  std::size_t used = 0;
+  for (std::size_t i = 0, next = 0; i < text.size(); i = next) {
+    const std::size_t width = columnsOfCodePoint(codePointAt(text, i, next));
+    if (used + width > columns) return text.substr(0, i);
+    used += width;
   }
   return text;
+}
+
+std::size_t columnsOf(const std::string& text) {
+  std::size_t used = 0;
+  for (std::size_t i = 0, next = 0; i < text.size(); i = next) used += columnsOfCodePoint(codePointAt(text, i, next));
+  return used;
 }
 
 std::size_t terminalWidth(std::FILE* stream) {
   const std::size_t columns = platform::terminalColumns(stream);
   return columns > 0 ? columns : kFallbackWidth;
-}
-
-std::size_t columnsOf(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
 }
 
 std::string barAndPercent(double fraction) {

@@ -26,6 +26,12 @@ TEST(ProgressLine, BarPercentAndName) {
       // Code points, not bytes, fill the columns; an escape cannot reach the terminal.
       {"\xC3\xA4\xC3\xB6\xC3\xBC.wav", 1.0, 42, "[" + full + "] 100%  \xC3\xA4\xC3\xB6"},
       {"a\x1b[2Jb\n.wav", 0.0, 80, "[" + empty + "]   0%  a?[2Jb?.wav"},
+      // Columns on the screen: a wide character takes two, one that would
+      // cross the edge is left out, a combining mark stays with its letter.
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.wav", 1.0, 44, "[" + full + "] 100%  \xE6\x97\xA5\xE6\x9C\xAC"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.wav", 1.0, 43, "[" + full + "] 100%  \xE6\x97\xA5"},
+      {"\xEA\xB0\x80\xF0\x9F\x8E\xB9x.wav", 1.0, 44, "[" + full + "] 100%  \xEA\xB0\x80\xF0\x9F\x8E\xB9"},
+      {"a\xCC\x88o\xCC\x88.wav", 1.0, 41, "[" + full + "] 100%  a\xCC\x88"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progressLine(c.name, c.fraction, c.width), c.expected) << c.name << " " << c.fraction << " " << c.width;
@@ -51,6 +57,9 @@ TEST(ProgressLine, TheTailStaysWhileTheNameGivesWay) {
   for (const auto& c : cases) EXPECT_EQ(progressLine("kick.wav", 0.5, c.width, tail), c.expected) << c.width;
   EXPECT_EQ(progressLine("kick.wav", 0.5, 80, ""), progressLine("kick.wav", 0.5, 80));
   EXPECT_EQ(progressLine("k", 0.5, 80, "a\x1b[2J"), half + "k  a?[2J");
+  // "日本語.wav" takes ten columns, not seven.
+  EXPECT_EQ(progressLine("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.wav", 0.5, 70, tail),
+            half + "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.  " + tail);
 }
 
 TEST(ProgressTexts, RateAndTimeLeft) {
