@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "conversion_error.h"
+#include "file_calls.h"
 
 namespace korvalt {
 
@@ -87,7 +88,7 @@ std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 enum class Placed { done, taken };
 
 Placed moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Placed::done;
+  if (detail::renameWithoutReplacing(from.c_str(), to.c_str()) == 0) return Placed::done;
   if (errno == EEXIST) return Placed::taken;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throwSystemError("cannot rename file", to, errno);
   if (::link(from.c_str(), to.c_str()) == 0) {
@@ -123,7 +124,7 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   // plain create gives (umask, default ACLs), without touching the umask.
   if (unnamedAllowed && canLinkUnnamed()) {
     do {
-      fd_ = FileDescriptor(::open(folderOf(output).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+      fd_ = FileDescriptor(detail::openUnnamedFile(folderOf(output).c_str()));
     } while (!fd_ && errno == EINTR);
   }
   if (!fd_) {
@@ -172,8 +173,7 @@ void OutputFile::startWriteback(std::uint64_t end) {
   if (!fd_ || end < writebackStarted_ + kWritebackBytes) return;
   end -= end % kWritebackBytes;
   // No waiting here: the writes go on while the disk takes the earlier ones.
-  ::sync_file_range(fd_.get(), static_cast<off_t>(writebackStarted_), static_cast<off_t>(end - writebackStarted_),
-                    SYNC_FILE_RANGE_WRITE);
+  detail::startWritingRange(fd_.get(), writebackStarted_, end - writebackStarted_);
   writebackStarted_ = end;
 }
 
@@ -209,7 +209,7 @@ std::filesystem::path OutputFile::commit() {
   // at the output path in place of the old one.
   int result;
   do {
-    result = ::fsync(fd_.get());
+    result = detail::flushToDisk(fd_.get());
   } while (result != 0 && errno == EINTR);
   if (result != 0) throwSystemError("cannot write file", target_.path, errno);
 
