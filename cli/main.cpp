@@ -50,7 +50,9 @@ void printError(const std::string& text) {
 bool printText(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-  printError(formatText(tr("cannot write the report: %@"), {std::strerror(errno)}));
+  // Taken before looking up the text, which may touch files.
+  const std::error_code error = platform::lastWriteError();
+  printError(formatText(tr("cannot write the report: %@"), {platform::errorText(error)}));
   return false;
 }
 
@@ -133,7 +135,8 @@ int convertAll(const cli::Options& options) {
     bar.clear();
     anyFailed = anyFailed || (!report.converted && !report.skipped);
     if (printLine(report.line)) return true;
-    printError(formatText(tr("cannot write the report: %@"), {std::strerror(errno)}));
+    const std::error_code error = platform::lastWriteError();
+    printError(formatText(tr("cannot write the report: %@"), {platform::errorText(error)}));
     return false;
   };
   callbacks.progress = [&](const BatchProgress& progress) {

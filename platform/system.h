@@ -40,6 +40,10 @@ std::string errorText(const std::error_code& error);
 // (Windows error codes); unchanged elsewhere.
 std::error_code portableError(const std::error_code& error);
 
+// The error of the C library's last failed write to a stream, as on Linux:
+// a closed pipe is EPIPE on Windows too (its C library says EINVAL).
+std::error_code lastWriteError();
+
 // Whether the file at path may be opened for reading, asked without
 // opening it (opening a device or a FIFO can block or act on it).
 std::error_code readAccess(const std::filesystem::path& path);

@@ -54,6 +54,8 @@ std::string errorText(const std::error_code& error) { return error.message(); }
 
 std::error_code portableError(const std::error_code& error) { return error; }
 
+std::error_code lastWriteError() { return {errno, std::generic_category()}; }
+
 std::error_code readAccess(const std::filesystem::path& path) {
   if (::access(path.c_str(), R_OK) != 0) return {errno, std::generic_category()};
   return {};

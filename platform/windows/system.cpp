@@ -107,6 +107,15 @@ std::error_code portableError(const std::error_code& error) {
   return number != 0 ? std::error_code(number, std::generic_category()) : error;
 }
 
+std::error_code lastWriteError() {
+  const int number = errno;
+  if (number == EINVAL) {
+    const int system = errnoOfWindowsError(::GetLastError());
+    if (system != 0) return {system, std::generic_category()};
+  }
+  return {number, std::generic_category()};
+}
+
 std::error_code readAccess(const std::filesystem::path& path) {
   if (::_waccess(path.c_str(), 4) != 0) return {errno, std::generic_category()};
   return {};

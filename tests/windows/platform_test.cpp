@@ -72,6 +72,7 @@ TEST(WindowsErrors, ReadAsTheCLibraryTellsThem) {
       {ERROR_PATH_NOT_FOUND, ENOENT},    {ERROR_ACCESS_DENIED, EACCES},      {ERROR_SHARING_VIOLATION, EACCES},
       {ERROR_ALREADY_EXISTS, EEXIST},    {ERROR_FILE_EXISTS, EEXIST},        {ERROR_FILE_TOO_LARGE, EFBIG},
       {ERROR_CRC, EIO},                  {ERROR_DIRECTORY, ENOTDIR},         {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+      {ERROR_BROKEN_PIPE, EPIPE},        {ERROR_NO_DATA, EPIPE},             {ERROR_PIPE_NOT_CONNECTED, EPIPE},
   };
   for (const auto& c : cases) {
     const std::error_code windows(static_cast<int>(c.code), std::system_category());
