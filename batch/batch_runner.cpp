@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -85,26 +86,160 @@ FileReport convertOne(const BatchCallbacks& callbacks, const BatchFile& file, co
   return convertAndReportFile(file.source, file.choices, progress);
 }
 
+// Flushes prepared files to the disk on a few threads of their own while
+// the caller's thread converts the next ones; the caller then publishes them
+// in list order, each after its own flush. The flushes of files finished
+// close together are done by the disk together instead of one after the
+// other.
+class Flushers {
+ public:
+  Flushers() {
+    for (std::size_t i = 0; i < kThreads; ++i) threads_.emplace_back([this] { run(); });
+  }
+  ~Flushers() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+  Flushers(const Flushers&) = delete;
+  Flushers& operator=(const Flushers&) = delete;
+
+  void add(std::size_t index, PreparedReport prepared) {
+    {
+      const std::lock_guard lock(mutex_);
+      files_.push_back({index, std::move(prepared)});
+    }
+    changed_.notify_all();
+  }
+
+  // True when so many files wait to be published that the next one should
+  // wait for the first of them: their outputs are open files.
+  bool full() {
+    const std::lock_guard lock(mutex_);
+    return files_.size() >= kMostWaiting;
+  }
+
+  // The first file not yet published once it is flushed, or nothing when
+  // none waits or (without wait) it is not flushed yet.
+  std::optional<std::pair<std::size_t, PreparedReport>> takeFlushed(bool wait) {
+    std::unique_lock lock(mutex_);
+    if (wait) changed_.wait(lock, [&] { return files_.empty() || files_.front().flushed; });
+    if (files_.empty() || !files_.front().flushed) return std::nullopt;
+    std::pair<std::size_t, PreparedReport> taken{files_.front().index, std::move(files_.front().prepared)};
+    files_.pop_front();
+    --flushedUntil_;
+    changed_.notify_all();
+    return taken;
+  }
+
+ private:
+  static constexpr std::size_t kThreads = 4;
+  static constexpr std::size_t kMostWaiting = 64;
+
+  struct Waiting {
+    std::size_t index;
+    PreparedReport prepared;
+    bool flushed = false;
+  };
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || flushedUntil_ < files_.size(); });
+      // Stopping drops what still waits: unpublished, it leaves nothing.
+      if (stopping_) return;
+      // Deque elements stay where they are while others are added or the
+      // front is taken, and the front is taken only once flushed.
+      Waiting& file = files_[flushedUntil_++];
+      lock.unlock();
+      file.prepared.flush();
+      lock.lock();
+      file.flushed = true;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Waiting> files_;
+  std::size_t flushedUntil_ = 0;  // files_ below this are flushed or being flushed
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
 BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::uint64_t>& sizes,
                     std::uint64_t total, const BatchCallbacks& callbacks) {
   std::uint64_t done = 0;
+  if (callbacks.convert) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (callbacks.cancelRequested && callbacks.cancelRequested()) return BatchEnd::cancelled;
+      const std::string name = files[i].source.filename().string();
+      if (callbacks.progress) callbacks.progress({done, total, name});
+      FileReport report;
+      try {
+        report = convertOne(callbacks, files[i], [&](double fraction) {
+          if (callbacks.cancelRequested && callbacks.cancelRequested()) throw ConversionCancelled{};
+          if (callbacks.progress) callbacks.progress({done + bytesOf(fraction, sizes[i]), total, name});
+        });
+      } catch (const ConversionCancelled&) {
+        return BatchEnd::cancelled;
+      }
+      done += sizes[i];
+      if (callbacks.report && !callbacks.report(i, report)) return BatchEnd::stopped;
+    }
+    return BatchEnd::finished;
+  }
+
+  Flushers flushers;
+  // Families of the files converted and not yet published: a file of one of
+  // them waits until they are in place, so that it sees their names taken.
+  std::unordered_map<std::string, std::size_t> waitingFamilies;
+  std::vector<std::vector<std::string>> keys(files.size());
+  // Publishes the flushed files in order and hands over their reports (with
+  // everything, all files, waiting for their flushes); false when a report
+  // was not taken.
+  const auto publish = [&](bool everything) {
+    while (auto flushed = flushers.takeFlushed(everything || flushers.full())) {
+      auto& [index, prepared] = *flushed;
+      const FileReport report = prepared.publish();
+      for (const auto& key : keys[index]) {
+        if (--waitingFamilies[key] == 0) waitingFamilies.erase(key);
+      }
+      if (callbacks.report && !callbacks.report(index, report)) return false;
+    }
+    return true;
+  };
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (callbacks.cancelRequested && callbacks.cancelRequested()) return BatchEnd::cancelled;
-    const std::string name = pathText(files[i].source.filename());
+    if (callbacks.cancelRequested && callbacks.cancelRequested()) {
+      // What finished before the cancel is put in place and keeps its line.
+      publish(true);
+      return BatchEnd::cancelled;
+    }
+    if (!publish(false)) return BatchEnd::stopped;
+    keys[i] = familyKeys(files[i]);
+    const bool meetsWaiting = std::any_of(keys[i].begin(), keys[i].end(),
+                                          [&](const std::string& key) { return waitingFamilies.count(key) > 0; });
+    if (meetsWaiting && !publish(true)) return BatchEnd::stopped;
+    const std::string name = files[i].source.filename().string();
     if (callbacks.progress) callbacks.progress({done, total, name});
-    FileReport report;
+    std::optional<PreparedReport> prepared;
     try {
-      report = convertOne(callbacks, files[i], [&](double fraction) {
+      prepared = convertAndPrepareReport(files[i].source, files[i].choices, [&](double fraction) {
         if (callbacks.cancelRequested && callbacks.cancelRequested()) throw ConversionCancelled{};
         if (callbacks.progress) callbacks.progress({done + bytesOf(fraction, sizes[i]), total, name});
       });
     } catch (const ConversionCancelled&) {
+      publish(true);
       return BatchEnd::cancelled;
     }
     done += sizes[i];
-    if (callbacks.report && !callbacks.report(i, report)) return BatchEnd::stopped;
+    for (const auto& key : keys[i]) ++waitingFamilies[key];
+    flushers.add(i, std::move(*prepared));
   }
-  return BatchEnd::finished;
+  return publish(true) ? BatchEnd::finished : BatchEnd::stopped;
 }
 
 class ParallelRun {

@@ -100,6 +100,42 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
   }
 }
 
+PreparedReport convertAndPrepareReport(const std::filesystem::path& source, const OutputChoices& choices,
+                                       const ProgressCallback& progress) {
+  PreparedReport prepared;
+  prepared.name_ = source.filename().string();
+  try {
+    prepared.result_ = runConversion(source, choices, progress, isBatchSource, &prepared.output_);
+  } catch (const ConversionCancelled&) {
+    throw;
+  } catch (const OutputExists& exists) {
+    prepared.report_ = {skippedLine(prepared.name_, exists.output), false, true};
+  } catch (...) {
+    prepared.report_ = {failureLine(prepared.name_, std::current_exception()), false};
+  }
+  return prepared;
+}
+
+void PreparedReport::flush() {
+  if (!output_.file) return;
+  try {
+    output_.flush();
+  } catch (...) {
+    flushFailure_ = std::current_exception();
+  }
+}
+
+FileReport PreparedReport::publish() {
+  if (!output_.file) return report_;
+  try {
+    if (flushFailure_) std::rethrow_exception(flushFailure_);
+    result_.outputURL = output_.publish();
+    return {successLine(name_, result_), true};
+  } catch (...) {
+    return {failureLine(name_, std::current_exception()), false};
+  }
+}
+
 std::string convertAndReport(const std::filesystem::path& source, const OutputChoices& choices,
                              const ProgressCallback& progress) {
   return convertAndReportFile(source, choices, progress).line;

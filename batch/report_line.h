@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion_types.h"
+#include "output_file.h"
 #include "output_location.h"
 
 namespace korvalt {
@@ -42,6 +43,33 @@ struct FileReport {
 // except ConversionCancelled, which propagates.
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ProgressCallback& progress);
+
+// A file converted and flushed on its way to the disk but not yet in place,
+// or one that needs no publishing (a failure, a skip).
+class PreparedReport {
+ public:
+  // Flushes the output to the disk; may run on any thread, several files at
+  // once. A failure is kept for publish().
+  void flush();
+  // Flushes the output to the disk unless flush() did, puts it at its name
+  // and gives the report that names where it went; a failure there is the
+  // file's failure line.
+  FileReport publish();
+
+ private:
+  friend PreparedReport convertAndPrepareReport(const std::filesystem::path&, const OutputChoices&,
+                                                const ProgressCallback&);
+  std::string name_;
+  ConversionResult result_;
+  PendingOutput output_;
+  FileReport report_;  // the report when nothing is to be published
+  std::exception_ptr flushFailure_;
+};
+
+// As convertAndReportFile, but the output is published only by publish(), so
+// that a batch can flush several finished files with few waits for the disk.
+PreparedReport convertAndPrepareReport(const std::filesystem::path& source, const OutputChoices& choices,
+                                       const ProgressCallback& progress);
 
 // Converts source and returns its success or failure line. Every failure
 // becomes a failure line, except ConversionCancelled, which propagates.

@@ -7,7 +7,8 @@
 namespace korvalt {
 
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
-                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected) {
+                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected,
+                               PendingOutput* later) {
   const Direction direction = detectFormat(source);
   if (choices.skipExisting) {
     // The output's name is the first one that is not the source itself.
@@ -16,7 +17,8 @@ ConversionResult runConversion(const std::filesystem::path& source, const Output
     const auto taken = outputLocation(source, direction, firstName, isProtected);
     if (entryExists(taken)) throw OutputExists{taken};
   }
-  const OutputTarget output = outputTarget(source, direction, choices, isProtected);
+  OutputTarget output = outputTarget(source, direction, choices, isProtected);
+  output.later = later;
   const NamesAndText namesAndText = choices.keepNamesAndText ? NamesAndText::kept : NamesAndText::dropped;
   return direction == Direction::aiffToWav ? convertAiffToWavWithText(source, output, progress, namesAndText)
                                            : convertWavToAiffWithText(source, output, progress, namesAndText);

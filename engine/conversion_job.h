@@ -4,6 +4,7 @@
 
 #include "conversion_types.h"
 #include "file_identity.h"
+#include "output_file.h"
 #include "output_location.h"
 
 namespace korvalt {
@@ -11,8 +12,11 @@ namespace korvalt {
 // Converts one file by its content to the other format at the location the
 // choices give, never replacing the source or a file isProtected names.
 // Errors pass through unchanged; OutputExists when the choices skip existing
-// outputs and the output's name is taken.
+// outputs and the output's name is taken. With later the output is left
+// there unpublished (see OutputTarget::later) and the result names where it
+// is to go.
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
-                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected = {});
+                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected = {},
+                               PendingOutput* later = nullptr);
 
 }  // namespace korvalt

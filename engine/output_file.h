@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "file_descriptor.h"
@@ -19,10 +20,16 @@ namespace korvalt {
 // (the overwrite choice); without it an existing entry is never replaced:
 // when one appeared at path since it was chosen, nextName gives the next
 // name to try, and so on until one is free.
+struct PendingOutput;
+
 struct OutputTarget {
   std::filesystem::path path;
   bool replace = true;
   std::function<std::filesystem::path()> nextName;
+  // When set, commit() only starts the disk on the file and hands it over to
+  // later, whose publish() flushes and publishes it: a batch can then flush
+  // many finished files with few waits for the disk.
+  PendingOutput* later = nullptr;
 
   // Exactly at path, replacing what is there.
   OutputTarget(std::filesystem::path exactly) : path(std::move(exactly)) {}  // NOLINT: implicit on purpose
@@ -41,6 +48,9 @@ class OutputFile {
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  // The file goes with the new object; the old one then owns nothing.
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
 
   // Writes all of bytes; the system's error (a full disk, a size limit) on failure.
   void append(std::span<const std::uint8_t> bytes);
@@ -65,8 +75,15 @@ class OutputFile {
   bool unnamed() const { return hidden_.empty() && fd_; }
 
   // Flushes the file to the disk, closes it and puts it at the target, and
-  // returns where it went. The system's error on failure.
+  // returns where it went. The system's error on failure. With target.later
+  // set: starts the disk on the file, hands it over to later and returns the
+  // target path, where later->publish() will put it unless that name was
+  // taken meanwhile.
   std::filesystem::path commit();
+
+  // Flushes the file to the disk now, so that commit() need not wait for it;
+  // the system's error on failure. Nothing may be written after it.
+  void flush();
 
  private:
   void writeAll(std::span<const std::uint8_t> bytes);
@@ -80,6 +97,19 @@ class OutputFile {
   std::uint64_t size_ = 0;
   std::uint64_t writebackStarted_ = 0;  // the disk was asked for the bytes below
   bool committed_ = false;
+  bool flushed_ = false;
+};
+
+// A finished output not yet published. Dropped unpublished, it leaves
+// nothing behind, as a failed conversion does.
+struct PendingOutput {
+  std::unique_ptr<OutputFile> file;
+
+  // OutputFile::flush, for several pending outputs at once on several threads.
+  void flush();
+  // Flushes the file to the disk unless flush() did and puts it at its
+  // target: OutputFile::commit.
+  std::filesystem::path publish();
 };
 
 namespace detail {

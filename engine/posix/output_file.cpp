@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -153,6 +154,18 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   }
 }
 
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      hidden_(std::move(other.hidden_)),
+      fd_(std::move(other.fd_)),
+      size_(other.size_),
+      writebackStarted_(other.writebackStarted_),
+      committed_(other.committed_),
+      flushed_(other.flushed_) {
+  other.hidden_.clear();
+  other.committed_ = true;
+}
+
 OutputFile::~OutputFile() {
   fd_.reset();
   if (!committed_ && !hidden_.empty()) ::unlink(hidden_.c_str());
@@ -180,6 +193,7 @@ void OutputFile::startWriteback(std::uint64_t end) {
 void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
   writeAt(size_, bytes);
   size_ += bytes.size();
+  flushed_ = false;
 }
 
 // pwrite rather than write: the room reserve() leaves is skipped over, and
@@ -205,13 +219,17 @@ void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
 
 std::filesystem::path OutputFile::commit() {
   if (!fd_ || committed_) throwSystemError("cannot finish file", target_.path, EBADF);
+  if (PendingOutput* later = target_.later) {
+    target_.later = nullptr;
+    // The rest of the file goes to the disk now; the flush waits for it later.
+    if (size_ > writebackStarted_) detail::startWritingRange(fd_.get(), writebackStarted_, size_ - writebackStarted_);
+    std::filesystem::path path = target_.path;
+    later->file = std::make_unique<OutputFile>(std::move(*this));
+    return path;
+  }
   // On the disk before it is published: a crash must not leave a short file
   // at the output path in place of the old one.
-  int result;
-  do {
-    result = detail::flushToDisk(fd_.get());
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) throwSystemError("cannot write file", target_.path, errno);
+  if (!flushed_) flush();
 
   std::filesystem::path published = target_.path;
   if (hidden_.empty()) {
@@ -266,6 +284,27 @@ std::filesystem::path OutputFile::publishWithoutReplacing(const std::filesystem:
     to = target_.nextName();
   }
   throwSystemError("cannot write file", to, EEXIST);
+}
+
+void OutputFile::flush() {
+  if (!fd_) throwSystemError("cannot write file", target_.path, EBADF);
+  int result;
+  do {
+    result = detail::flushToDisk(fd_.get());
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) throwSystemError("cannot write file", target_.path, errno);
+  flushed_ = true;
+}
+
+void PendingOutput::flush() {
+  if (!file) throw std::logic_error("no output to flush");
+  file->flush();
+}
+
+std::filesystem::path PendingOutput::publish() {
+  if (!file) throw std::logic_error("no output to publish");
+  const std::unique_ptr<OutputFile> output = std::move(file);
+  return output->commit();
 }
 
 }  // namespace korvalt

@@ -268,3 +268,81 @@ TEST(DefaultJobCount, CoresAtMostEight) {
 
 }  // namespace
 }  // namespace korvalt
+
+namespace korvalt {
+namespace {
+
+// With one job the outputs are flushed while the next files are converted
+// and published in list order: each is complete at its name, with no hidden
+// file of its own left, when its line is handed over; a cancel puts in place
+// and reports what was converted before it, and nothing else is left.
+TEST(RunBatch, OneJobHandsOverEachLineAfterItsOutputIsInPlace) {
+  // Named hidden files, so that an output not yet published can be seen.
+  detail::allowUnnamedOutputFiles(false);
+  const struct {
+    const char* name;
+    std::size_t cancelAfterReports;  // 0: never
+  } cases[] = {{"whole batch", 0}, {"cancelled after three lines", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::vector<BatchFile> files;
+    std::vector<std::string> sources = {"b.aif", "take.wav", "take.wave", "broken.wav"};
+    for (int i = 0; i < 100; ++i) sources.push_back("s" + std::to_string(i) + ".wav");
+    for (const auto& name : sources) {
+      if (name == "broken.wav") {
+        test::writeFile(dir / name, test::Bytes{'R', 'I', 'F', 'F'});
+      } else if (name == "b.aif") {
+        test::writeFile(dir / name, stereoAiff(3000));
+      } else {
+        test::writeFile(dir / name, monoWav(5000, 3));
+      }
+      files.push_back({dir / name, {}});
+    }
+    std::vector<std::string> lines;
+    std::size_t reports = 0;
+    BatchCallbacks callbacks;
+    callbacks.report = [&](std::size_t index, const FileReport& report) {
+      lines.push_back(report.line);
+      ++reports;
+      if (report.converted) {
+        // "name => output  [...]": the output is there, whole.
+        const auto start = report.line.find(" => ") + 4;
+        const fs::path output = dir / report.line.substr(start, report.line.find("  [") - start);
+        EXPECT_TRUE(fs::is_regular_file(output)) << report.line;
+        const auto sourceSize = fs::file_size(files[index].source);
+        EXPECT_GT(fs::file_size(output), sourceSize / 2) << report.line;
+        for (const auto& entry : fs::directory_iterator(output.parent_path())) {
+          EXPECT_NE(entry.path().filename().string().rfind("." + output.filename().string() + ".", 0), 0U)
+              << "a hidden file of " << report.line;
+        }
+      }
+      return true;
+    };
+    callbacks.cancelRequested = [&] { return c.cancelAfterReports != 0 && reports >= c.cancelAfterReports; };
+    const BatchEnd end = runBatch(files, 1, callbacks);
+    EXPECT_EQ(end, c.cancelAfterReports == 0 ? BatchEnd::finished : BatchEnd::cancelled);
+    EXPECT_FALSE(anyHidden(dir.path()));
+    ASSERT_GE(lines.size(), 4U);
+    EXPECT_EQ(lines[0], "b.aif => b.wav  [16-bit, stereo, 48000 Hz]");
+    EXPECT_EQ(lines[1], "take.wav => take.aif  [16-bit, mono, 44100 Hz]");
+    // The second of a family sees the first one's name taken.
+    EXPECT_EQ(lines[2], "take.wave => take (1).aif  [16-bit, mono, 44100 Hz]");
+    EXPECT_EQ(lines[3].rfind("\xE2\x9C\x97 broken.wav: ", 0), 0U) << lines[3];
+    // Every output has its line and every line its output.
+    std::size_t outputs = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const auto extension = entry.path().extension();
+      if (extension == ".aif" && entry.path().filename() != "b.aif") ++outputs;
+      if (extension == ".wav" && entry.path().filename() == "b.wav") ++outputs;
+    }
+    EXPECT_EQ(outputs, lines.size() - 1);
+    if (c.cancelAfterReports == 0) {
+      EXPECT_EQ(lines.size(), files.size());
+    }
+  }
+  detail::allowUnnamedOutputFiles(true);
+}
+
+}  // namespace
+}  // namespace korvalt

@@ -79,7 +79,7 @@ int tracedConvert(const fs::path& log, const std::vector<std::string>& arguments
   const pid_t child = ::fork();
   if (child == 0) {
     std::vector<std::string> command = {
-        "strace", "-f", "-qq", "-s", "0", "-o", log.string(),
+        "strace", "-f", "-qq", "-y", "-s", "0", "-o", log.string(),
         "-e", "trace=openat,open,creat,write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,sync_file_range,"
               "close,rename,renameat,renameat2,link,linkat",
         KORVALT_CONVERT};
@@ -97,58 +97,90 @@ int tracedConvert(const fs::path& log, const std::vector<std::string>& arguments
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// For the output that appears at output: its descriptor's writes, its flush
-// and the call that gave it its name, in the order strace saw them.
+// The descriptor N of a path "/proc/self/fd/N" in text, if any.
+std::optional<std::string> descriptorIn(const std::string& text) {
+  std::smatch m;
+  if (std::regex_search(text, m, std::regex(R"re("/proc/self/fd/(\d+)")re"))) return m[1].str();
+  return std::nullopt;
+}
+
+// For the output that appears at output: the call that gave it its name,
+// the file it was written as, and that file's writes and flush before it, in
+// the order strace saw them. strace -y names each descriptor's file after
+// it ("3</folder/#1234>(deleted)" for an unnamed one), which tells the files
+// apart however descriptor numbers are used again.
 void expectFlushedBeforeVisible(const std::vector<Call>& calls, const fs::path& output) {
   SCOPED_TRACE(output.string());
   const std::string quotedOutput = "\"" + output.string() + "\"";
-  const std::string hiddenPrefix = "\"" + (output.parent_path() / ("." + output.filename().string())).string();
-  // The descriptor the output was written through: the hidden file, or an
-  // unnamed one in the output's folder.
-  std::optional<std::string> fd;
-  std::size_t opened = 0;
-  for (const auto& call : calls) {
-    const bool hidden = call.text.find(hiddenPrefix) != std::string::npos;
-    const bool unnamed = call.text.find("O_TMPFILE") != std::string::npos &&
-                         call.text.find("\"" + output.parent_path().string() + "\"") != std::string::npos;
-    if ((call.name == "openat" || call.name == "open") && (hidden || unnamed) && call.succeeded()) {
-      fd = call.text.substr(call.text.rfind("= ") + 2);
-      opened = call.end;
+  const auto namesOutput = [&](const Call& call) {
+    const auto at = call.text.find(quotedOutput);
+    return (call.name.rfind("rename", 0) == 0 || call.name.rfind("link", 0) == 0) && call.succeeded() &&
+           at != std::string::npos && at > call.text.find(',');
+  };
+  std::optional<std::size_t> visible;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (namesOutput(calls[i])) visible = i;
+  }
+  ASSERT_TRUE(visible.has_value()) << "no call gave the output its name";
+  const Call& named = calls[*visible];
+
+  // Linked from its descriptor, or renamed from a hidden name that was
+  // linked from its descriptor or created as such.
+  std::optional<std::string> fd = descriptorIn(named.text);
+  std::size_t searchBefore = named.start;
+  std::string hidden;
+  if (!fd) {
+    const auto open = named.text.find('"');
+    hidden = named.text.substr(open + 1, named.text.find('"', open + 1) - open - 1);
+    for (const auto& call : calls) {
+      if (call.name == "linkat" && call.succeeded() && call.start < named.start &&
+          call.text.find("\"" + hidden + "\"") != std::string::npos && descriptorIn(call.text)) {
+        fd = descriptorIn(call.text);
+        searchBefore = call.start;
+      }
     }
   }
-  ASSERT_TRUE(fd.has_value()) << "no hidden or unnamed file opened for the output";
+  // The file: the last one seen behind that descriptor before, or the
+  // hidden name itself.
+  std::string file = hidden.empty() ? "" : "<" + hidden + ">";
+  if (fd) {
+    std::size_t latest = 0;
+    for (const auto& call : calls) {
+      const std::string argument = call.firstArgument();
+      if (call.start < searchBefore && call.start >= latest && argument.rfind(*fd + "<", 0) == 0) {
+        latest = call.start;
+        file = argument.substr(fd->size());
+      }
+    }
+  }
+  ASSERT_FALSE(file.empty()) << "no file found for " << named.text;
+  const auto onFile = [&](const Call& call) {
+    const std::string argument = call.firstArgument();
+    const auto bracket = argument.find('<');
+    return bracket != std::string::npos && argument.substr(bracket) == file;
+  };
 
   std::optional<std::size_t> lastWriteEnd;
   std::optional<std::size_t> flushStart;
   std::optional<std::size_t> flushEnd;
-  std::optional<std::size_t> visible;
   std::size_t writes = 0;
   for (const auto& call : calls) {
-    if (call.start < opened) continue;
-    const bool onFd = call.firstArgument() == *fd;
-    if (onFd && call.name == "close") break;
-    if (onFd && call.name.find("write") != std::string::npos) {
+    if (call.start >= named.start || !onFile(call)) continue;
+    if (call.name.find("write") != std::string::npos) {
       ++writes;
-      lastWriteEnd = call.end;
-      EXPECT_FALSE(flushStart.has_value()) << "written after the flush: " << call.text;
+      if (!lastWriteEnd || call.end > *lastWriteEnd) lastWriteEnd = call.end;
     }
-    if (onFd && (call.name == "fsync" || call.name == "fdatasync") && call.succeeded() && !flushStart) {
+    if ((call.name == "fsync" || call.name == "fdatasync") && call.succeeded() &&
+        (!flushStart || call.start < *flushStart)) {
       flushStart = call.start;
       flushEnd = call.end;
     }
   }
-  for (const auto& call : calls) {
-    if ((call.name.rfind("rename", 0) == 0 || call.name.rfind("link", 0) == 0) &&
-        call.text.find(quotedOutput) != std::string::npos && call.succeeded()) {
-      visible = call.start;
-    }
-  }
-  EXPECT_GT(writes, 0U);
-  ASSERT_TRUE(flushStart.has_value()) << "the output was never flushed";
-  ASSERT_TRUE(visible.has_value()) << "no call gave the output its name";
+  EXPECT_GT(writes, 0U) << file;
+  ASSERT_TRUE(flushStart.has_value()) << "the output was never flushed: " << file;
   ASSERT_TRUE(lastWriteEnd.has_value());
-  EXPECT_LT(*lastWriteEnd, *flushStart);
-  EXPECT_LT(*flushEnd, *visible);
+  EXPECT_LT(*lastWriteEnd, *flushStart) << "written after the flush: " << file;
+  EXPECT_LT(*flushEnd, named.start);
 }
 
 Bytes wavOf(std::uint32_t frames) {
@@ -191,6 +223,20 @@ TEST(DurableOutput, DataIsOnTheDiskBeforeTheOutputAppears) {
     ASSERT_EQ(tracedConvert(dir / "trace", arguments), 0);
     ASSERT_GT(fs::file_size(dir / c.output), c.bytes.size() / 2);
     expectFlushedBeforeVisible(readTrace(dir / "trace"), dir / c.output);
+  }
+}
+
+// A folder converted one file at a time: the outputs are flushed on other
+// threads while the next files are converted, each still before it appears.
+TEST(DurableOutput, EachOutputOfAFolderIsOnTheDiskBeforeItAppears) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const TempDir dir;
+    for (int i = 0; i < 20; ++i) test::writeFile(dir / "folder" / ("f" + std::to_string(i) + ".wav"), wavOf(20000));
+    ASSERT_EQ(tracedConvert(dir / "trace", {"--quiet", "--jobs", jobs, (dir / "folder").string()}), 0);
+    const auto calls = readTrace(dir / "trace");
+    for (int i = 0; i < 20; ++i) expectFlushedBeforeVisible(calls, dir / "folder" / ("f" + std::to_string(i) + ".aif"));
   }
 }
 
