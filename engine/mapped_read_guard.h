@@ -54,7 +54,7 @@ class GuardScope {
 };
 
 [[noreturn]] inline void throwMappedReadError(const std::filesystem::path& path) {
-  throw std::filesystem::filesystem_error("cannot read file", path, std::error_code(EIO, std::system_category()));
+  throw std::filesystem::filesystem_error("cannot read file", path, std::error_code(EIO, std::generic_category()));
 }
 
 }  // namespace detail
