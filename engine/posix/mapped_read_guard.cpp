@@ -50,11 +50,6 @@ void onBusError(int number, siginfo_t* info, void* context) {
 
 namespace detail {
 
-MappedReadGuard*& currentMappedReadGuard() {
-  thread_local MappedReadGuard* current = nullptr;
-  return current;
-}
-
 void installBusErrorHandler() {
   static std::once_flag once;
   std::call_once(once, [] {

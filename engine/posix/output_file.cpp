@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -154,32 +153,9 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   }
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      hidden_(std::move(other.hidden_)),
-      fd_(std::move(other.fd_)),
-      size_(other.size_),
-      writebackStarted_(other.writebackStarted_),
-      committed_(other.committed_),
-      flushed_(other.flushed_) {
-  other.hidden_.clear();
-  other.committed_ = true;
-}
-
 OutputFile::~OutputFile() {
   fd_.reset();
   if (!committed_ && !hidden_.empty()) ::unlink(hidden_.c_str());
-}
-
-void OutputFile::append(std::span<const std::uint8_t> bytes) {
-  writeAll(bytes);
-  startWriteback(size_);
-}
-
-std::uint64_t OutputFile::reserve(std::uint64_t length) {
-  const std::uint64_t offset = size_;
-  size_ += length;
-  return offset;
 }
 
 void OutputFile::startWriteback(std::uint64_t end) {
@@ -188,12 +164,6 @@ void OutputFile::startWriteback(std::uint64_t end) {
   // No waiting here: the writes go on while the disk takes the earlier ones.
   detail::startWritingRange(fd_.get(), writebackStarted_, end - writebackStarted_);
   writebackStarted_ = end;
-}
-
-void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
-  writeAt(size_, bytes);
-  size_ += bytes.size();
-  flushed_ = false;
 }
 
 // pwrite rather than write: the room reserve() leaves is skipped over, and
@@ -294,17 +264,6 @@ void OutputFile::flush() {
   } while (result != 0 && errno == EINTR);
   if (result != 0) throwSystemError("cannot write file", target_.path, errno);
   flushed_ = true;
-}
-
-void PendingOutput::flush() {
-  if (!file) throw std::logic_error("no output to flush");
-  file->flush();
-}
-
-std::filesystem::path PendingOutput::publish() {
-  if (!file) throw std::logic_error("no output to publish");
-  const std::unique_ptr<OutputFile> output = std::move(file);
-  return output->commit();
 }
 
 }  // namespace korvalt

@@ -14,14 +14,6 @@ namespace korvalt {
 
 namespace {
 
-[[noreturn]] void throwSystemError(const char* what, const std::filesystem::path& path, std::error_code error) {
-  throw std::filesystem::filesystem_error(what, path, error);
-}
-
-[[noreturn]] void throwLastError(const char* what, const std::filesystem::path& path) {
-  throwSystemError(what, path, platform::lastWindowsError());
-}
-
 HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
 
 }  // namespace
@@ -31,18 +23,18 @@ HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_g
 SourceFile openSourceFile(const std::filesystem::path& path) {
   HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throwLastError("cannot open file", path);
+  if (handle == INVALID_HANDLE_VALUE) platform::throwLastWindowsError("cannot open file", path);
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     ::CloseHandle(handle);
-    throwSystemError("cannot open file", path, std::error_code(EMFILE, std::generic_category()));
+    platform::throwFileError("cannot open file", path, std::error_code(EMFILE, std::generic_category()));
   }
   SourceFile file;
   file.fd = FileDescriptor(fd);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(handle, &info) == 0) throwLastError("cannot read file status", path);
+  if (::GetFileInformationByHandle(handle, &info) == 0) platform::throwLastWindowsError("cannot read file status", path);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throwSystemError("cannot map file", path, std::error_code(EISDIR, std::generic_category()));
+    platform::throwFileError("cannot map file", path, std::error_code(EISDIR, std::generic_category()));
   }
   // A console, a pipe, a printer port: no file to map.
   if (::GetFileType(handle) != FILE_TYPE_DISK) throw ConversionError(ConversionError::Code::notRegularFile);
@@ -59,7 +51,7 @@ std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& p
     at.Offset = static_cast<DWORD>(got);
     if (::ReadFile(handleOf(file.fd), buffer + got, static_cast<DWORD>(size - got), &read, &at) == 0) {
       if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      throwLastError("read", path);
+      platform::throwLastWindowsError("read", path);
     }
     if (read == 0) break;
     got += read;
@@ -72,11 +64,11 @@ MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
   const SourceFile file = openSourceFile(path);
   if (file.size == 0) return;
   HANDLE mapping = ::CreateFileMappingW(handleOf(file.fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) throwLastError("cannot map file", path);
+  if (mapping == nullptr) platform::throwLastWindowsError("cannot map file", path);
   const void* data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(file.size));
   const std::error_code error = data == nullptr ? platform::lastWindowsError() : std::error_code();
   ::CloseHandle(mapping);
-  if (data == nullptr) throwSystemError("cannot map file", path, error);
+  if (data == nullptr) platform::throwFileError("cannot map file", path, error);
   data_ = static_cast<const std::uint8_t*>(data);
   size_ = file.size;
 }

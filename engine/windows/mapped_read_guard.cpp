@@ -51,11 +51,6 @@ LONG CALLBACK onInPageError(EXCEPTION_POINTERS* exception) {
 
 namespace detail {
 
-MappedReadGuard*& currentMappedReadGuard() {
-  thread_local MappedReadGuard* current = nullptr;
-  return current;
-}
-
 void installBusErrorHandler() {
   static std::once_flag once;
   std::call_once(once, [] { ::AddVectoredExceptionHandler(1, onInPageError); });

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
@@ -27,14 +28,6 @@
 namespace korvalt {
 
 namespace {
-
-[[noreturn]] void throwError(const char* what, const std::filesystem::path& path, std::error_code error) {
-  throw std::filesystem::filesystem_error(what, path, error);
-}
-
-[[noreturn]] void throwLastError(const char* what, const std::filesystem::path& path) {
-  throwError(what, path, platform::lastWindowsError());
-}
 
 // Longest file name NTFS and FAT take, in UTF-16 units.
 constexpr std::size_t kMaxNameUnits = 255;
@@ -86,7 +79,7 @@ bool renameHandle(HANDLE handle, const std::filesystem::path& to, bool replace) 
   if (::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0) return true;
   const DWORD error = ::GetLastError();
   if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
-  throwLastError("cannot rename file", to);
+  platform::throwLastWindowsError("cannot rename file", to);
 }
 
 }  // namespace
@@ -156,32 +149,16 @@ OutputFile::~OutputFile() {
   if (!committed_ && !hidden_.empty()) ::DeleteFileW(hidden_.c_str());
 }
 
-void OutputFile::append(std::span<const std::uint8_t> bytes) {
-  writeAll(bytes);
-  startWriteback(size_);
-}
-
-std::uint64_t OutputFile::reserve(std::uint64_t length) {
-  const std::uint64_t offset = size_;
-  size_ += length;
-  return offset;
-}
-
 // Windows has no call that starts writing without waiting; the flush in
 // commit() makes the data durable.
 void OutputFile::startWriteback(std::uint64_t end) {
   if (end >= writebackStarted_ + kWritebackBytes) writebackStarted_ = end - end % kWritebackBytes;
 }
 
-void OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
-  writeAt(size_, bytes);
-  size_ += bytes.size();
-}
-
 // Each write names its offset, so writers on several threads need no shared
 // file position.
 void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
-  if (!fd_) throwError("cannot write file", target_.path, std::error_code(EBADF, std::generic_category()));
+  if (!fd_) platform::throwFileError("cannot write file", target_.path, std::error_code(EBADF, std::generic_category()));
   const std::uint8_t* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -190,8 +167,8 @@ void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
-    if (::WriteFile(handleOf(fd_), p, chunk, &written, &at) == 0) throwLastError("cannot write file", target_.path);
-    if (written == 0) throwError("cannot write file", target_.path, std::error_code(ENOSPC, std::generic_category()));
+    if (::WriteFile(handleOf(fd_), p, chunk, &written, &at) == 0) platform::throwLastWindowsError("cannot write file", target_.path);
+    if (written == 0) platform::throwFileError("cannot write file", target_.path, std::error_code(ENOSPC, std::generic_category()));
     p += written;
     left -= written;
     offset += written;
@@ -200,15 +177,21 @@ void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
 
 std::filesystem::path OutputFile::commit() {
   if (!fd_ || committed_) {
-    throwError("cannot finish file", target_.path, std::error_code(EBADF, std::generic_category()));
+    platform::throwFileError("cannot finish file", target_.path, std::error_code(EBADF, std::generic_category()));
   }
-  HANDLE handle = handleOf(fd_);
+  if (PendingOutput* later = target_.later) {
+    target_.later = nullptr;
+    std::filesystem::path path = target_.path;
+    later->file = std::make_unique<OutputFile>(std::move(*this));
+    return path;
+  }
   // On the disk before it is published: a crash must not leave a short file
   // at the output path in place of the old one.
-  if (::FlushFileBuffers(handle) == 0) throwLastError("cannot write file", target_.path);
+  if (!flushed_) flush();
+  HANDLE handle = handleOf(fd_);
   // Either way it was made to go: both are taken back.
   const bool kept = removeOnClose(handle, false);
-  if (!markForDeletion(handle, false) && !kept) throwLastError("cannot write file", target_.path);
+  if (!markForDeletion(handle, false) && !kept) platform::throwLastWindowsError("cannot write file", target_.path);
   std::filesystem::path published = target_.path;
   try {
     if (!target_.replace) published = publishWithoutReplacing(hidden_);
@@ -222,7 +205,7 @@ std::filesystem::path OutputFile::commit() {
   // Had the system kept its order to remove the file, it is gone now.
   std::error_code ec;
   if (!std::filesystem::exists(published, ec)) {
-    throwError("cannot write file", published, std::error_code(EIO, std::generic_category()));
+    platform::throwFileError("cannot write file", published, std::error_code(EIO, std::generic_category()));
   }
   return published;
 }
@@ -235,7 +218,13 @@ std::filesystem::path OutputFile::publishWithoutReplacing(const std::filesystem:
     if (!target_.nextName) break;
     to = target_.nextName();
   }
-  throwError("cannot write file", to, std::error_code(EEXIST, std::generic_category()));
+  platform::throwFileError("cannot write file", to, std::error_code(EEXIST, std::generic_category()));
+}
+
+void OutputFile::flush() {
+  if (!fd_) platform::throwFileError("cannot write file", target_.path, std::error_code(EBADF, std::generic_category()));
+  if (::FlushFileBuffers(handleOf(fd_)) == 0) platform::throwLastWindowsError("cannot write file", target_.path);
+  flushed_ = true;
 }
 
 }  // namespace korvalt

@@ -77,4 +77,12 @@ std::error_code lastWindowsError() {
   return {static_cast<int>(code), std::system_category()};
 }
 
+void throwFileError(const char* what, const std::filesystem::path& path, std::error_code error) {
+  throw std::filesystem::filesystem_error(what, path, error);
+}
+
+void throwLastWindowsError(const char* what, const std::filesystem::path& path) {
+  throwFileError(what, path, lastWindowsError());
+}
+
 }  // namespace korvalt::platform
