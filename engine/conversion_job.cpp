@@ -11,10 +11,12 @@ ConversionResult runConversion(const std::filesystem::path& source, const Output
                                PendingOutput* later) {
   const Direction direction = detectFormat(source);
   if (choices.skipExisting) {
-    // The output's name is the first one that is not the source itself.
+    // The output's name is the first one that is not the source itself. A
+    // file of the batch at that name is an output of an earlier run found
+    // again (or the user's own): it exists, so the file is left alone.
     OutputChoices firstName = choices;
     firstName.overwrite = true;
-    const auto taken = outputLocation(source, direction, firstName, isProtected);
+    const auto taken = outputLocation(source, direction, firstName);
     if (entryExists(taken)) throw OutputExists{taken};
   }
   OutputTarget output = outputTarget(source, direction, choices, isProtected);

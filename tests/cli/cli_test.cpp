@@ -461,6 +461,36 @@ TEST_F(KorvaltConvert, SkipExistingReportsAndDoesNotFail) {
   expectSameAudio(dir / "a.wav", dir / "out/a.aif");
 }
 
+// Beside the sources the outputs of an earlier run are found again as
+// sources: each one's output name is then a file of the batch, which exists
+// and so is skipped, instead of making numbered copies both ways.
+TEST_F(KorvaltConvert, SkipExistingReRunOverAFolderConvertsNothingTwice) {
+  const std::string kDash = "\xE2\x80\x93 ";
+  test::writeFile(dir / "lib/a.wav", wav);
+  test::writeFile(dir / "lib/sub/b.aif", aiff);
+  test::writeFile(dir / "lib/Pad.wav", wav);
+  test::writeFile(dir / "lib/Pad.aif", aiff);
+  const Outcome first = convert({"-q", "--skip-existing", "--jobs", "4", "lib"}, dir.path());
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(lines(first.out).size(), 4U) << first.out;
+  expectSuccessLine(lines(first.out)[0], "a.wav", "a.aif", "16-bit");
+  EXPECT_EQ(lines(first.out)[1], kDash + "Pad.aif: skipped, Pad.wav exists");
+  EXPECT_EQ(lines(first.out)[2], kDash + "Pad.wav: skipped, Pad.aif exists");
+  expectSuccessLine(lines(first.out)[3], "b.aif", "b.wav", "24-bit");
+  const auto afterFirst = filesBelow(dir.path());
+
+  const Outcome again = convert({"-q", "--skip-existing", "--jobs", "4", "lib"}, dir.path());
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, kDash + "a.aif: skipped, a.wav exists\n" + kDash + "a.wav: skipped, a.aif exists\n" + kDash +
+                           "Pad.aif: skipped, Pad.wav exists\n" + kDash + "Pad.wav: skipped, Pad.aif exists\n" + kDash +
+                           "b.aif: skipped, b.wav exists\n" + kDash + "b.wav: skipped, b.aif exists\n");
+  EXPECT_EQ(filesBelow(dir.path()), afterFirst);
+  EXPECT_TRUE(test::readFile(dir / "lib/Pad.wav") == wav);
+  EXPECT_TRUE(test::readFile(dir / "lib/Pad.aif") == aiff);
+  expectSameAudio(dir / "lib/a.wav", dir / "lib/a.aif");
+  expectSameAudio(dir / "lib/sub/b.aif", dir / "lib/sub/b.wav");
+}
+
 // Reports, closing line and every output byte are those of one job at a time.
 TEST_F(KorvaltConvert, JobsChangeNeitherOutputsNorLines) {
   const auto makeTree = [&](const fs::path& root) {
