@@ -96,7 +96,4 @@ double decodeExtended80(ByteView file, std::uint64_t offset);
 // A whole number as an 80-bit extended number.
 std::array<std::uint8_t, kExtended80Bytes> encodeExtended80(std::uint32_t value);
 
-// Mac OS Roman bytes as UTF-8 text.
-std::string macRomanToUtf8(ByteView bytes);
-
 }  // namespace korvalt

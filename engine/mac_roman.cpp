@@ -1,10 +1,8 @@
-#include "aiff_format.h"
+#include "text_encoding.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
-
-#include "text_encoding.h"
 
 namespace korvalt {
 

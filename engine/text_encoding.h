@@ -1,7 +1,7 @@
 #pragma once
 // The character sets of the two formats' texts. Texts inside Korvalt are
 // UTF-8; WAV texts are UTF-8 or, in older files, Windows-1252; AIFF texts
-// are Mac OS Roman (decoded by macRomanToUtf8 in aiff_format.h).
+// are Mac OS Roman.
 
 #include <cstddef>
 #include <string>
@@ -32,6 +32,9 @@ ByteView beforeZero(ByteView bytes);
 // A WAV text field: up to its first zero byte, as UTF-8 when valid, else
 // as Windows-1252.
 std::string wavText(ByteView bytes);
+
+// Mac OS Roman bytes as UTF-8 text.
+std::string macRomanToUtf8(ByteView bytes);
 
 struct MacRomanText {
   std::string bytes;          // Mac OS Roman

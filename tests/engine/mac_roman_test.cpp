@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
+#include "text_encoding.h"
 
 namespace korvalt {
 namespace {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-
 namespace korvalt {
 namespace {
 
