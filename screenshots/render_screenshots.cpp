@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -18,9 +17,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
+#include "app_test_support.h"
 #include "chunk_builder.h"
 #include "main_window.h"
 #include "novelo_window_controller.h"
@@ -34,17 +33,7 @@ namespace fs = std::filesystem;
 namespace t = korvalt::test;
 using korvalt::test::Bytes;
 using korvalt::test::ChunkFile;
-
-bool waitUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 20000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
+using korvalt::test::waitUntil;
 
 void save(QWidget* window, const QString& folder, const QString& name) {
   // Lets the window system map the window and the widgets paint.

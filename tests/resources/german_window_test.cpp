@@ -7,18 +7,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QThread>
 #include <clocale>
 #include <cstdlib>
-#include <functional>
 
+#include "app_test_support.h"
 #include "chunk_builder.h"
 #include "main_window.h"
 #include "novelo_window_controller.h"
@@ -31,17 +28,7 @@ namespace korvalt {
 namespace {
 
 using test::Bytes;
-
-bool waitUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 20000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
+using test::waitUntil;
 
 QStringList titles(const QList<QAction*>& actions) {
   QStringList out;
@@ -54,9 +41,6 @@ QStringList titles(const QList<QAction*>& actions) {
 class GermanWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString dir = QString::fromStdString(settingsDir_.path().string());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
     bindTextDomains(defaultLocaleDir());
     setenv("LANGUAGE", "de", 1);
     std::setlocale(LC_ALL, "C.UTF-8");
@@ -67,7 +51,7 @@ class GermanWindow : public ::testing::Test {
   }
 
  private:
-  test::TempDir settingsDir_;
+  test::ScopedSettings settings_;
 };
 
 TEST_F(GermanWindow, MenusControlsAndLogOfTheMainWindow) {
