@@ -44,6 +44,8 @@ using test::ChunkFile;
 using test::TempDir;
 
 const std::string kCross = "\xE2\x9C\x97 ";
+// The mark of a skipped file's line.
+const std::string kDash = "\xE2\x80\x93 ";
 const std::string kNotice = "No WAV or AIFF files found.\n";
 
 std::string doneLine(int files) { return "Done \xE2\x80\x93 " + std::to_string(files) + " files processed.\n"; }
@@ -389,7 +391,6 @@ TEST_F(KorvaltConvert, OutputDirThatIsAFileIsAUsageError) {
 // An output folder inside a folder given holds earlier outputs, not sources:
 // a re-run must not convert them back into a folder below it.
 TEST_F(KorvaltConvert, OutputDirInsideAFolderGivenIsNotSearched) {
-  const std::string kDash = "\xE2\x80\x93 ";
   const struct {
     const char* name;
     std::vector<std::string> options;
@@ -431,7 +432,6 @@ TEST_F(KorvaltConvert, OutputDirInsideAFolderGivenIsNotSearched) {
 }
 
 TEST_F(KorvaltConvert, SkipExistingReportsAndDoesNotFail) {
-  const std::string kDash = "\xE2\x80\x93 ";
   test::writeFile(dir / "a.wav", wav);
   test::writeFile(dir / "b.wav", wav);
   test::writeFile(dir / "c.aif", aiff);
@@ -465,7 +465,6 @@ TEST_F(KorvaltConvert, SkipExistingReportsAndDoesNotFail) {
 // sources: each one's output name is then a file of the batch, which exists
 // and so is skipped, instead of making numbered copies both ways.
 TEST_F(KorvaltConvert, SkipExistingReRunOverAFolderConvertsNothingTwice) {
-  const std::string kDash = "\xE2\x80\x93 ";
   test::writeFile(dir / "lib/a.wav", wav);
   test::writeFile(dir / "lib/sub/b.aif", aiff);
   test::writeFile(dir / "lib/Pad.wav", wav);
