@@ -54,6 +54,14 @@ enum class KeptBytes {
   lowOrder,  // the least significant ones, the bytes above only sign
 };
 
+// The low bytes of each container that a left-justified reading drops.
+// Plain PCM does not say where in a larger container the bits sit; the
+// extensible form declares them left-justified, so what lies below its
+// valid bits is padding and none are checked.
+int droppedBytesOf(const WavInfo& info) {
+  return info.plainPcm ? static_cast<int>(info.bytesPerSample) - static_cast<int>(info.bitsPerSample + 7) / 8 : 0;
+}
+
 // Met while the high bytes are converted: a dropped byte is not zero, so the
 // samples are not left-justified and the output under way is wrong.
 struct DroppedBitsSet {};
@@ -129,10 +137,7 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   pieces.framesPerPiece = std::max<std::uint64_t>(1, kPieceBytes / inFrameSize);
   const auto sampleBytes = static_cast<int>(inBytes);
   const auto keptBytes = static_cast<int>(outBytes);
-  // Plain PCM does not say where in a larger container the bits sit; the
-  // extensible form declares them left-justified, so what lies below its
-  // valid bits is padding.
-  const int droppedBytes = info.plainPcm ? sampleBytes - keptBytes : 0;
+  const int droppedBytes = droppedBytesOf(info);
   writeSamplePieces(
       mapped, pieces,
       [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece, std::uint64_t n) {
@@ -202,7 +207,7 @@ ConversionPreview previewWavToAiff(const MappedFile& mapped, NamesAndText namesA
   Reading reading{info, KeptBytes::high, {}};
   // The conversion finds out while it writes; here all whole frames are looked at first.
   const auto sampleBytes = static_cast<int>(info.bytesPerSample);
-  const int droppedBytes = info.plainPcm ? sampleBytes - static_cast<int>(info.bitsPerSample + 7) / 8 : 0;
+  const int droppedBytes = droppedBytesOf(info);
   if (droppedBytes > 0) {
     const std::uint64_t frameBytes = static_cast<std::uint64_t>(info.channels * info.bytesPerSample);
     const std::uint64_t frames = static_cast<std::uint64_t>(info.dataLength) / frameBytes;
