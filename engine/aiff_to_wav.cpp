@@ -126,10 +126,14 @@ Plan planConversion(const AiffInfo& info, NamesAndText namesAndText) {
   return plan;
 }
 
+AiffInfo readForConversion(const MappedFile& mapped) {
+  return guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+}
+
 }  // namespace
 
 ConversionPreview previewAiffToWav(const MappedFile& mapped, NamesAndText namesAndText) {
-  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+  const AiffInfo info = readForConversion(mapped);
   Plan plan = planConversion(info, namesAndText);
   return {std::move(plan.summary), std::move(plan.warnings), plan.framesUsed};
 }
@@ -142,7 +146,7 @@ ConversionResult convertAiffToWav(const std::filesystem::path& source, const Out
 ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
                                           const ProgressCallback& progress, NamesAndText namesAndText) {
   MappedFile mapped(source);
-  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+  const AiffInfo info = readForConversion(mapped);
 
   Plan plan = planConversion(info, namesAndText);
   const WavLayout& layout = plan.layout;
