@@ -30,11 +30,8 @@ std::optional<std::string> loopTypeName(std::uint32_t type) {
   }
 }
 
-// A name as a user reads it: some writers count the C string's zero byte
-// into it.
+// The readers end every name and text at its first zero byte already.
 std::optional<std::string> nonEmpty(std::string text) {
-  const auto zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
   if (text.empty()) return std::nullopt;
   return text;
 }
