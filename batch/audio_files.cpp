@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ascii_case.h"
 #include "file_identity.h"
 #include "format_detection.h"
 #include "name_order.h"
@@ -37,11 +38,7 @@ bool contains(const std::vector<std::string>& set, const std::string& value) {
 std::string lowerExtension(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return {};
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension;
+  return asciiLower(name.substr(dot + 1));
 }
 
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }

@@ -1,5 +1,4 @@
 #include "batch_runner.h"
-#include "path_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,10 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+
+#include "ascii_case.h"
+#include "path_text.h"
 
 namespace korvalt {
 
@@ -51,10 +54,7 @@ std::string familyName(const fs::path& source) {
     if (!isDigits(name.substr(open + 2, name.size() - open - 3))) break;
     name.resize(open);
   }
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+  return asciiLower(std::move(name));
 }
 
 std::string folderKey(const fs::path& folder) {

@@ -1,15 +1,14 @@
 #include "name_order.h"
 
+#include "ascii_case.h"
+
 namespace korvalt {
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-unsigned char folded(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
+unsigned char folded(char c) { return static_cast<unsigned char>(asciiLower(c)); }
 
 int sign(bool less) { return less ? -1 : 1; }
 
