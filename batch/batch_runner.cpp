@@ -170,6 +170,17 @@ class Flushers {
   std::vector<std::thread> threads_;
 };
 
+// The progress of a file converted on the caller's thread, done bytes of
+// the batch before it: the cancel request ends it between pieces.
+ProgressCallback inOrderProgress(const BatchCallbacks& callbacks, std::uint64_t done, std::uint64_t size,
+                                 std::uint64_t total, const std::string& name) {
+  if (callbacks.progress) callbacks.progress({done, total, name});
+  return [&callbacks, done, size, total, name](double fraction) {
+    if (callbacks.cancelRequested && callbacks.cancelRequested()) throw ConversionCancelled{};
+    if (callbacks.progress) callbacks.progress({done + bytesOf(fraction, size), total, name});
+  };
+}
+
 BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::uint64_t>& sizes,
                     std::uint64_t total, const BatchCallbacks& callbacks) {
   std::uint64_t done = 0;
@@ -177,13 +188,9 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (callbacks.cancelRequested && callbacks.cancelRequested()) return BatchEnd::cancelled;
       const std::string name = files[i].source.filename().string();
-      if (callbacks.progress) callbacks.progress({done, total, name});
       FileReport report;
       try {
-        report = convertOne(callbacks, files[i], [&](double fraction) {
-          if (callbacks.cancelRequested && callbacks.cancelRequested()) throw ConversionCancelled{};
-          if (callbacks.progress) callbacks.progress({done + bytesOf(fraction, sizes[i]), total, name});
-        });
+        report = convertOne(callbacks, files[i], inOrderProgress(callbacks, done, sizes[i], total, name));
       } catch (const ConversionCancelled&) {
         return BatchEnd::cancelled;
       }
@@ -224,13 +231,10 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
                                           [&](const std::string& key) { return waitingFamilies.count(key) > 0; });
     if (meetsWaiting && !publish(true)) return BatchEnd::stopped;
     const std::string name = files[i].source.filename().string();
-    if (callbacks.progress) callbacks.progress({done, total, name});
     std::optional<PreparedReport> prepared;
     try {
-      prepared = convertAndPrepareReport(files[i].source, files[i].choices, [&](double fraction) {
-        if (callbacks.cancelRequested && callbacks.cancelRequested()) throw ConversionCancelled{};
-        if (callbacks.progress) callbacks.progress({done + bytesOf(fraction, sizes[i]), total, name});
-      });
+      prepared = convertAndPrepareReport(files[i].source, files[i].choices,
+                                         inOrderProgress(callbacks, done, sizes[i], total, name));
     } catch (const ConversionCancelled&) {
       publish(true);
       return BatchEnd::cancelled;
