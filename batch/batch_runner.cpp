@@ -187,7 +187,7 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
   if (callbacks.convert) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (callbacks.cancelRequested && callbacks.cancelRequested()) return BatchEnd::cancelled;
-      const std::string name = files[i].source.filename().string();
+      const std::string name = pathText(files[i].source.filename());
       FileReport report;
       try {
         report = convertOne(callbacks, files[i], inOrderProgress(callbacks, done, sizes[i], total, name));
@@ -230,7 +230,7 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
     const bool meetsWaiting = std::any_of(keys[i].begin(), keys[i].end(),
                                           [&](const std::string& key) { return waitingFamilies.count(key) > 0; });
     if (meetsWaiting && !publish(true)) return BatchEnd::stopped;
-    const std::string name = files[i].source.filename().string();
+    const std::string name = pathText(files[i].source.filename());
     std::optional<PreparedReport> prepared;
     try {
       prepared = convertAndPrepareReport(files[i].source, files[i].choices,

@@ -103,7 +103,7 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
 PreparedReport convertAndPrepareReport(const std::filesystem::path& source, const OutputChoices& choices,
                                        const ProgressCallback& progress) {
   PreparedReport prepared;
-  prepared.name_ = source.filename().string();
+  prepared.name_ = pathText(source.filename());
   try {
     prepared.result_ = runConversion(source, choices, progress, isBatchSource, &prepared.output_);
   } catch (const ConversionCancelled&) {
