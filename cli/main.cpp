@@ -134,10 +134,7 @@ int convertAll(const cli::Options& options) {
     ++finished;
     bar.clear();
     anyFailed = anyFailed || (!report.converted && !report.skipped);
-    if (printLine(report.line)) return true;
-    const std::error_code error = platform::lastWriteError();
-    printError(formatText(tr("cannot write the report: %@"), {platform::errorText(error)}));
-    return false;
+    return printText(report.line + "\n");
   };
   callbacks.progress = [&](const BatchProgress& progress) {
     bar.show(progress.name, progress.doneBytes, progress.totalBytes);
