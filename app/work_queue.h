@@ -26,9 +26,8 @@ class WorkQueue {
   void async(std::function<void()> item);
 
   // Drops the items that have not started and waits for the running one.
-  // Items can ask isShuttingDown() to end early.
+  // Items can ask isCancelling() to end early.
   void shutDown();
-  bool isShuttingDown() const noexcept { return m_shuttingDown.load(); }
 
   // Drops the items that have not started and waits for the running one,
   // which sees isCancelling() meanwhile; the queue takes new items after.
