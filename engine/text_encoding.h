@@ -3,23 +3,13 @@
 // UTF-8; WAV texts are UTF-8 or, in older files, Windows-1252; AIFF texts
 // are Mac OS Roman.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "byte_view.h"
+#include "utf8.h"
 
 namespace korvalt {
-
-// The character that starts at offset: its byte length, or 0 when the bytes
-// there are not well-formed UTF-8.
-std::size_t nextUtf8(std::string_view bytes, std::size_t offset, char32_t& character);
-// Appends a character of the basic plane or above as UTF-8.
-void appendUtf8(std::string& out, char32_t character);
-
-// True when bytes are well-formed UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool isValidUtf8(std::string_view bytes);
 
 // Every byte as its Windows-1252 character. The five bytes the code page
 // leaves undefined become the C1 controls of the same value, so nothing is lost.
