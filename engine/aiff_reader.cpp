@@ -106,18 +106,19 @@ AiffInstrument readInstChunk(ByteView inst) {
 
 std::vector<AiffComment> readCommentChunk(ByteView comt) {
   std::vector<AiffComment> comments;
-  const std::uint64_t e = comt.size();
-  if (e < 2) return comments;
+  const std::uint64_t comtSize = comt.size();
+  if (comtSize < 2) return comments;
   const std::uint16_t count = comt.u16be(0);
-  std::uint64_t q = 2;
+  std::uint64_t entryOffset = 2;
   for (std::uint16_t i = 0; i < count; ++i) {
     // Time stamp, marker id, text length, then the text padded to even.
-    if (q + kCommentHeaderBytes > e) break;
-    const std::int16_t marker = comt.s16be(q + 4);
-    const std::uint64_t length = comt.u16be(q + 6);
-    if (q + kCommentHeaderBytes + length > e) break;
-    comments.push_back(AiffComment{marker, macRomanToUtf8(beforeZero(comt.sub(q + kCommentHeaderBytes, length)))});
-    q += kCommentHeaderBytes + length + (length & 1);
+    if (entryOffset + kCommentHeaderBytes > comtSize) break;
+    const std::int16_t marker = comt.s16be(entryOffset + 4);
+    const std::uint64_t length = comt.u16be(entryOffset + 6);
+    if (entryOffset + kCommentHeaderBytes + length > comtSize) break;
+    comments.push_back(
+        AiffComment{marker, macRomanToUtf8(beforeZero(comt.sub(entryOffset + kCommentHeaderBytes, length)))});
+    entryOffset += kCommentHeaderBytes + length + (length & 1);
   }
   return comments;
 }
