@@ -417,7 +417,7 @@ void NoveloWindowController::startUpdateCheck(const QString& appName, const QStr
   laufenderTask = reply;
 }
 
-// body: what arrived, or empty when more than a version file can be arrived.
+// body: what arrived, or empty when more arrived than a version file may hold.
 void NoveloWindowController::downloadFinished(QNetworkReply* reply, const DownloadCopies& copies, QByteArray body) {
   // The one place a reply is released.
   reply->deleteLater();
