@@ -73,14 +73,8 @@ QFont systemFont(int points, bool bold) {
   return font;
 }
 
-template <typename Label, typename... Options>
-Label* makeLabel(QWidget* parent, bool wrapping, Options... options) {
-  Label* label = nullptr;
-  if constexpr (sizeof...(options) > 0) {
-    label = new Label(Qt::ElideRight, parent, options...);
-  } else {
-    label = new Label(parent);
-  }
+template <typename Label>
+Label* plainLabel(Label* label, bool wrapping) {
   // Texts come partly from a downloaded file: never read them as markup.
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -144,9 +138,9 @@ QDialog* makeUpdateWindow() {
 NoveloWindowController::NoveloWindowController(QDialog* window, QObject* parent)
     : QObject(parent),
       imgAppIcon(new QLabel(window)),
-      lblInfoBoldLine(makeLabel<ElidingLabel>(window, false, kHeadlineLines)),
-      lblInfoWithVersionNumbers(makeLabel<QLabel>(window, true)),
-      lblReleaseNotes(makeLabel<ElidingLabel>(window, false)),
+      lblInfoBoldLine(plainLabel(new ElidingLabel(Qt::ElideRight, window, kHeadlineLines), false)),
+      lblInfoWithVersionNumbers(plainLabel(new QLabel(window), true)),
+      lblReleaseNotes(plainLabel(new ElidingLabel(window), false)),
       scrollReleaseNotes(new QFrame(window)),
       txtDisplayReleaseNotes(new QPlainTextEdit(scrollReleaseNotes)),
       progressWheel1(new SpinningWheel(window)),
