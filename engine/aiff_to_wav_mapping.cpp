@@ -145,7 +145,7 @@ std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
   for (const AiffMarker& marker : info.markers) {
     if (usedIds.contains(marker.id)) continue;
     if (marker.position > framesUsed) {
-      if (keepNames && !marker.name.empty() && dropped.size() <= kMaxDroppedShown) dropped.push_back(marker.name);
+      if (keepNames && !marker.name.empty()) noteDroppedName(dropped, marker.name);
       continue;
     }
     if (!keepNames) {

@@ -42,6 +42,10 @@ std::string droppedNamesText(const std::vector<std::string>& names) {
   return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), {quotedList(names)});
 }
 
+void noteDroppedName(std::vector<std::string>& names, const std::string& name) {
+  if (names.size() <= kMaxDroppedShown) names.push_back(name);
+}
+
 std::string droppedTextsText(const std::vector<std::string>& texts) {
   return formatText(tr("Texts not carried: %@."), {quotedList(texts)});
 }

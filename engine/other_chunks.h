@@ -20,6 +20,8 @@ void noteOtherChunk(std::vector<std::string>& names, const std::string& id);
 // The warning for names whose cue point or marker is dropped, each in
 // quotes, at most the first ten.
 std::string droppedNamesText(const std::vector<std::string>& names);
+// Adds name; past the names a warning shows, only the ellipsis counts.
+void noteDroppedName(std::vector<std::string>& names, const std::string& name);
 
 // The warning for texts that lose out to another name or text of the same
 // cue point or text field, or whose cue point is not written: "Texts not

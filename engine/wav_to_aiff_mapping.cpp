@@ -262,10 +262,10 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   std::vector<std::string> dropped;
   const auto noteDropped = [&](const CuePoint& cue) {
     const std::string* label = names.label(cue.id);
-    if (label == nullptr || dropped.size() > kMaxDroppedShown) return;
+    if (label == nullptr) return;
     const bool carried = std::any_of(result.markers.begin(), result.markers.begin() + static_cast<std::ptrdiff_t>(2 * loops.size()),
                                      [&](const AiffMarker& m) { return m.position == cue.position && m.name == *label + " Start"; });
-    if (!carried) dropped.push_back(*label);
+    if (!carried) noteDroppedName(dropped, *label);
   };
   for (const CuePoint& cue : info.cuePoints) {
     if (nextId == kCueIdLimit) break;
@@ -286,7 +286,7 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
     if (pastEnd || !hasRegion || nextId == kCueIdLimit) continue;
     const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{cue.position} + region->second, frames));
     if (!taken.insert(end).second) {
-      if (dropped.size() <= kMaxDroppedShown) dropped.push_back(label + " End");
+      noteDroppedName(dropped, label + " End");
       continue;
     }
     result.markers.push_back({static_cast<std::int16_t>(nextId), end, label + " End"});
