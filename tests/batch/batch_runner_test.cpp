@@ -36,7 +36,7 @@ test::Bytes stereoAiff(std::uint32_t frames) {
 std::map<std::string, test::Bytes> contentsBelow(const fs::path& root) {
   std::map<std::string, test::Bytes> contents;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    contents[entry.path().lexically_relative(root).string()] =
+    contents[test::relativeText(entry.path(), root)] =
         entry.is_directory() ? test::Bytes{} : test::readFile(entry.path());
   }
   return contents;

@@ -9,6 +9,7 @@
 
 #include "chunk_builder.h"
 #include "conversion_error.h"
+#include "path_text.h"
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -75,7 +76,7 @@ TEST(PrintableText, ControlCharactersShowAsQuestionMarks) {
 
 TEST(ReportLines, HostileNamesStayOnOneLineWithoutSequences) {
   const std::string name = "a\nb\x1b[2J\xC2\x9B" ".wav";
-  const ConversionResult result{"/x/a\nb\x1b[2J\xC2\x9B" ".aif", "16-bit, mono, 44100 Hz", {"Marker \"\x1b]0;t\x07\" renamed."}};
+  const ConversionResult result{textPath("/x/a\nb\x1b[2J\xC2\x9B" ".aif"), "16-bit, mono, 44100 Hz", {"Marker \"\x1b]0;t\x07\" renamed."}};
   EXPECT_EQ(successLine(name, result),
             "a?b?[2J?.wav => a?b?[2J?.aif  [16-bit, mono, 44100 Hz]\n   " + kWarning + " Marker \"?]0;t?\" renamed.");
   EXPECT_EQ(failureLine(name, std::make_exception_ptr(ConversionError::writeFailed("/x/\x1b[2J.aif"))),
@@ -117,8 +118,14 @@ TEST(ConvertAndReport, SkipExistingLeavesTakenNamesAlone) {
   test::writeFile(dir / "a.wav", monoWav(100));
   test::writeFile(dir / "a.aif", std::string("old"));
   test::writeFile(dir / "Mix.aif", monoWav(100));
-  test::writeFile(dir / "b\x1b.wav", monoWav(100));
-  fs::create_directories(dir / "AIFF" / "b\x1b.aif");
+#ifdef _WIN32
+  // A control character cannot be in a Windows name; a C1 one can.
+  const std::string kStray = "b\xC2\x9B";
+#else
+  const std::string kStray = "b\x1b";
+#endif
+  test::writeFile(dir.path() / textPath(kStray + ".wav"), monoWav(100));
+  fs::create_directories(dir.path() / "AIFF" / textPath(kStray + ".aif"));
   const OutputChoices skip{.skipExisting = true};
 
   const auto skipped = convertAndReportFile(dir / "a.wav", skip, nullptr);
@@ -134,9 +141,11 @@ TEST(ConvertAndReport, SkipExistingLeavesTakenNamesAlone) {
   EXPECT_EQ(convertAndReportFile(dir / "Mix.aif", skip, nullptr).line, kDash + " Mix.aif: skipped, Mix (1).aif exists");
 
   // A folder at the name counts, in the subfolder too; names are escaped.
-  EXPECT_EQ(convertAndReport(dir / "b\x1b.wav", {.useSubfolder = true, .skipExisting = true}, nullptr),
+  EXPECT_EQ(convertAndReport(dir.path() / textPath(kStray + ".wav"), {.useSubfolder = true, .skipExisting = true},
+                             nullptr),
             kDash + " b?.wav: skipped, b?.aif exists");
-  EXPECT_EQ(convertAndReport(dir / "b\x1b.wav", skip, nullptr), "b?.wav => b?.aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_EQ(convertAndReport(dir.path() / textPath(kStray + ".wav"), skip, nullptr),
+            "b?.wav => b?.aif  [16-bit, mono, 44100 Hz]");
 
   // A file that fails before the name is looked at still fails.
   const auto missing = convertAndReportFile(dir / "missing.wav", skip, nullptr);

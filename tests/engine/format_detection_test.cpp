@@ -1,7 +1,9 @@
 #include "format_detection.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "conversion_error.h"
 #include "temp_dir.h"
@@ -66,6 +68,9 @@ TEST(DetectFormat, RejectsShortAndForeignFiles) {
 TEST(DetectFormat, PassesSystemErrorsOn) {
   TempDir dir;
   EXPECT_THROW(detectFormat(dir / "missing.wav"), std::system_error);
+#ifdef _WIN32
+  GTEST_SKIP() << "a file's read permission cannot be taken away on Windows";
+#else
   if (::geteuid() != 0) {
     writeFile(dir / "locked.wav", bytesOf("RIFF\0\0\0\0WAVE"));
     std::filesystem::permissions(dir / "locked.wav", std::filesystem::perms::none);
@@ -76,6 +81,7 @@ TEST(DetectFormat, PassesSystemErrorsOn) {
       EXPECT_EQ(errorMessage(e), "Permission denied");
     }
   }
+#endif
 }
 
 }  // namespace

@@ -70,7 +70,13 @@ TEST(OutputLocation, ExistingEntriesAndTheSourceItself) {
   // A folder counts as an entry, and so does a dangling link.
   std::filesystem::create_directory(d / "Kick.aif");
   EXPECT_EQ(outputLocation(d / "Kick.wav", kWavToAiff, kBeside), d / "Kick (1).aif");
+#ifdef _WIN32
+  std::error_code linkError;
+  std::filesystem::create_symlink(d / "nowhere", d / "Snare.aif", linkError);
+  if (linkError) GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
+#else
   std::filesystem::create_symlink(d / "nowhere", d / "Snare.aif");
+#endif
   EXPECT_EQ(outputLocation(d / "Snare.wav", kWavToAiff, kBeside), d / "Snare (1).aif");
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed at the end.
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -13,13 +17,21 @@
 
 namespace korvalt::test {
 
+inline long processId() {
+#ifdef _WIN32
+  return ::_getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 class TempDir {
  public:
   TempDir() {
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
-      path_ = base / ("korvalt-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+      path_ = base / ("korvalt-test-" + std::to_string(processId()) + "-" + std::to_string(rd()));
       if (std::filesystem::create_directory(path_)) break;
     }
   }
@@ -53,11 +65,17 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
   writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-// Every entry below folder (hidden ones too), relative to it, sorted.
+// path relative to folder, with "/" between folders, as UTF-8.
+inline std::string relativeText(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::u8string name = path.lexically_relative(folder).generic_u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// Every entry below folder (hidden ones too), as relativeText, sorted.
 inline std::vector<std::string> entriesBelow(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    names.push_back(entry.path().lexically_relative(folder).string());
+    names.push_back(relativeText(entry.path(), folder));
   }
   std::sort(names.begin(), names.end());
   return names;
