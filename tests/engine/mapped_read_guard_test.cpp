@@ -1,12 +1,16 @@
 #include "mapped_read_guard.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
 
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "chunk_builder.h"
 #include "conversion_error.h"
 #include "mapped_file.h"
@@ -29,7 +33,12 @@ Bytes wavWithLoopsAtTheEnd() {
       .build();
 }
 
+#ifdef _WIN32
+// The page of x86-64 and of ARM64 Windows.
+std::uint64_t pageBytes() { return 4096; }
+#else
 std::uint64_t pageBytes() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }
+#endif
 
 // Another program shortens the file after it was mapped: the header parse
 // touches pages that are gone and fails with an I/O error, not the process.
@@ -48,7 +57,13 @@ TEST(MappedReadGuard, HeaderParseOfAShortenedFileIsAnIoError) {
     const MappedFile mapped(dir / "in.wav");
     const auto whole = guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
     ASSERT_TRUE(whole.sampler.has_value());
+#ifdef _WIN32
+    std::error_code shortened;
+    fs::resize_file(dir / "in.wav", c.keptBytes, shortened);
+    if (shortened) GTEST_SKIP() << "the system does not let a mapped file be shortened: " << shortened.message();
+#else
     fs::resize_file(dir / "in.wav", c.keptBytes);
+#endif
     try {
       guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
       ADD_FAILURE() << "no error";
@@ -63,6 +78,9 @@ TEST(MappedReadGuard, HeaderParseOfAShortenedFileIsAnIoError) {
 // still fails cleanly on a page that is gone, in a child so that a missing
 // guard cannot end the test run.
 TEST(MappedReadGuard, InnerGuardRestoresTheOuterOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs in a forked child, which Windows has not";
+#else
   const TempDir dir;
   test::writeFile(dir / "outer", Bytes(4 * pageBytes(), 1));
   test::writeFile(dir / "inner", Bytes(pageBytes(), 2));
@@ -83,6 +101,7 @@ TEST(MappedReadGuard, InnerGuardRestoresTheOuterOne) {
     }
   });
   EXPECT_EQ(status, 0);
+#endif
 }
 
 }  // namespace

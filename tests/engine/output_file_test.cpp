@@ -1,17 +1,21 @@
 #include "output_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "conversion_error.h"
 #include "temp_dir.h"
 
@@ -38,6 +42,7 @@ std::vector<std::string> hiddenEntries(const fs::path& folder) {
   return names;
 }
 
+#ifndef _WIN32
 class UmaskScope {
  public:
   explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
@@ -48,6 +53,7 @@ class UmaskScope {
  private:
   mode_t old_;
 };
+#endif
 
 TEST(OutputFile, CommitPlacesTheCompleteFile) {
   struct Case {
@@ -58,16 +64,23 @@ TEST(OutputFile, CommitPlacesTheCompleteFile) {
   const std::vector<Case> cases = {
       {"new file", "out.bin", [](const TempDir&) {}},
       {"replaces a file", "out.bin", [](const TempDir& dir) { writeFile(dir / "out.bin", kOld); }},
+#ifndef _WIN32
       {"replaces a link, not its target", "out.bin",
        [](const TempDir& dir) {
          writeFile(dir / "target.bin", kOld);
          fs::create_symlink(dir / "target.bin", dir / "out.bin");
        }},
+#endif
       {"creates missing folders", "a/b/c/out.bin", [](const TempDir&) {}},
       {"name at the length limit", std::string(251, 'n') + ".bin", [](const TempDir&) {}},
   };
+#ifdef _WIN32
+  // Windows has no unnamed files: the output is always written hidden.
+  for (const bool unnamed : {false}) {
+#else
   const UmaskScope umask(027);
   for (const bool unnamed : {true, false}) {
+#endif
   detail::allowUnnamedOutputFiles(unnamed);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,8 +104,10 @@ TEST(OutputFile, CommitPlacesTheCompleteFile) {
     }
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
     EXPECT_EQ(readFile(output), Bytes({'H', 'E', 'A', 'D', 1, 2, 3, 4, 5}));
+#ifndef _WIN32
     EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_TRUE(hiddenEntries(output.parent_path()).empty());
     if (fs::exists(dir / "target.bin")) {
       EXPECT_EQ(readFile(dir / "target.bin"), kOld);
@@ -144,6 +159,9 @@ TEST(OutputFile, FolderThatCannotBeMadeGivesTheSystemError) {
 
 // A folder the writer may not write into: the file cannot be created.
 TEST(OutputFile, FileThatCannotBeCreatedIsWriteFailed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder's write permission and a user to drop to are POSIX";
+#else
   const TempDir dir;
   const fs::path locked = dir / "locked";
   fs::create_directory(locked);
@@ -166,11 +184,15 @@ TEST(OutputFile, FileThatCannotBeCreatedIsWriteFailed) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readFile(locked / "out.bin"), kOld);
   EXPECT_TRUE(hiddenEntries(locked).empty());
+#endif
 }
 
 // A full disk or a size limit in the middle of the data: the system's error,
 // and nothing of the attempt remains.
 TEST(OutputFile, FailedAppendLeavesOutputAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file-size limit (RLIMIT_FSIZE) is POSIX";
+#else
   const TempDir dir;
   const fs::path output = dir / "out.bin";
   writeFile(output, kOld);
@@ -189,6 +211,7 @@ TEST(OutputFile, FailedAppendLeavesOutputAsItWas) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readFile(output), kOld);
   EXPECT_TRUE(hiddenEntries(dir.path()).empty());
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "sample_pieces.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -12,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -193,6 +197,9 @@ TEST(SamplePieces, CancelOrFailureEndsWithinOnePiece) {
 // A write refused by the system in the middle of the pieces (a size limit,
 // as a full disk would) comes back as the system's error, with nothing left.
 TEST(SamplePieces, RefusedWriteIsTheSystemsError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file-size limit (RLIMIT_FSIZE) is POSIX";
+#else
   const SamplePieces shape = shapeOf(4 * 1024 * 1024 / 4, 16 * 1024, 4, 4);  // 4 MiB in 64 pieces
   const TempDir dir;
   writeFile(dir / "in", sourceBytes(shape.frames, shape.sourceFrameBytes));
@@ -212,6 +219,7 @@ TEST(SamplePieces, RefusedWriteIsTheSystemsError) {
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(fs::exists(dir / "out"));
   EXPECT_TRUE(hiddenEntries(dir.path()).empty());
+#endif
 }
 
 }  // namespace

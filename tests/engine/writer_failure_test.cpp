@@ -2,9 +2,11 @@
 // output path stays as it was, and no partial or hidden file remains.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -12,9 +14,14 @@
 #include <vector>
 
 #include "aiff_to_wav.h"
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "chunk_builder.h"
 #include "conversion_error.h"
+#ifdef _WIN32
+#include "mapped_file.h"
+#endif
 #include "temp_dir.h"
 #include "wav_to_aiff.h"
 
@@ -86,6 +93,15 @@ TEST(WriterFailure, SourceShortenedWhileReadIsAnError) {
     SCOPED_TRACE(d.name);
     const TempDir dir;
     writeFile(dir / "in", d.source);
+#ifdef _WIN32
+    {
+      const MappedFile mapped(dir / "in");
+      std::error_code shortened;
+      fs::resize_file(dir / "in", 64, shortened);
+      if (shortened) GTEST_SKIP() << "the system does not let a mapped file be shortened: " << shortened.message();
+    }
+    writeFile(dir / "in", d.source);
+#endif
     writeFile(dir / "out", kOld);
     int calls = 0;
     try {
@@ -125,6 +141,9 @@ TEST(WriterFailure, FolderAtOutputStays) {
 // limit in the middle of the samples (as a full disk would), and a folder the
 // converter may not write into.
 TEST(WriterFailure, SystemFailuresLeaveOutputAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file-size limit, a folder without write permission and a child process are POSIX";
+#else
   struct Case {
     const char* name;
     bool (*setUp)();        // in the child; false when it cannot be done
@@ -171,6 +190,7 @@ TEST(WriterFailure, SystemFailuresLeaveOutputAsItWas) {
       EXPECT_EQ(entries(folder), (std::vector<std::string>{"in", "out"}));
     }
   }
+#endif
 }
 
 }  // namespace
