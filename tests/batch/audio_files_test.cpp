@@ -1,12 +1,15 @@
 #include "audio_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,7 +52,7 @@ std::vector<fs::path> locationsIn(const TempDir& dir, const std::vector<std::str
 // not depend on the order of one folder's entries.
 std::vector<std::string> relativeSorted(const TempDir& dir, const std::vector<fs::path>& files) {
   std::vector<std::string> names;
-  for (const auto& file : files) names.push_back(file.lexically_relative(dir.path()).string());
+  for (const auto& file : files) names.push_back(test::relativeText(file, dir.path()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -119,6 +122,16 @@ TEST(CollectAudioFiles, SelectionRules) {
   };
   for (const auto& c : cases) {
     TempDir dir;
+#ifdef _WIN32
+    if (!c.tree.links.empty() && !test::symlinksPossible(dir.path())) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": no symbolic link can be made here\n";
+      continue;
+    }
+    if (std::string_view(c.what) == "output subfolders skipped exactly by name") {
+      std::cout << "[ SKIPPED  ] " << c.what << ": AIFF and aiff are one folder where names ignore case\n";
+      continue;
+    }
+#endif
     build(dir, c.tree);
     EXPECT_EQ(relativeSorted(dir, collectAudioFiles(locationsIn(dir, c.locations))), c.expected) << c.what;
   }
@@ -152,8 +165,10 @@ TEST(CollectBatchFiles, NamedFilesByContentAndRoots) {
     test::writeFile(dir / n.name, n.bytes);
     locations.emplace_back(n.name);
   }
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo((dir / "pipe.raw").c_str(), 0600), 0);
   locations.emplace_back("pipe.raw");
+#endif
 
   const auto byExtension = collectBatchFiles(locationsIn(dir, locations), NamedFiles::byExtension);
   const auto byContent = collectBatchFiles(locationsIn(dir, locations), NamedFiles::byContent);
@@ -175,7 +190,7 @@ TEST(CollectAudioFiles, LocationOrderAndDepthFirst) {
                "tree/b.wav", "tree/other/o.wav"}});
   const auto found = collectAudioFiles(locationsIn(dir, {"first.wav", "tree", "last.aif"}));
   std::vector<std::string> names;
-  for (const auto& file : found) names.push_back(file.lexically_relative(dir.path()).string());
+  for (const auto& file : found) names.push_back(test::relativeText(file, dir.path()));
   ASSERT_EQ(names.size(), 8U);
   EXPECT_EQ(names.front(), "first.wav");
   EXPECT_EQ(names.back(), "last.aif");
@@ -194,7 +209,7 @@ TEST(CollectAudioFiles, LocationOrderAndDepthFirst) {
   }
   // Found paths are the handed-in location joined with the entries' names.
   for (std::size_t i = 1; i + 1 < found.size(); ++i) {
-    EXPECT_EQ(found[i].string().rfind((dir / "tree/").string(), 0), 0U) << found[i];
+    EXPECT_EQ(found[i].string().rfind((dir / "tree" / "").string(), 0), 0U) << found[i];
   }
 }
 
@@ -206,11 +221,12 @@ TEST(CollectAudioFiles, EachFolderInNameOrderSubfoldersInPlace) {
                "kit/A/x.wav", "kit/take.wav", "kit/c.txt", "solo.wav"}});
   const auto found = collectAudioFiles(locationsIn(dir, {"solo.wav", "kit"}));
   std::vector<std::string> names;
-  for (const auto& file : found) names.push_back(file.lexically_relative(dir.path()).string());
+  for (const auto& file : found) names.push_back(test::relativeText(file, dir.path()));
   EXPECT_EQ(names, (std::vector<std::string>{"solo.wav", "kit/A/x.wav", "kit/b/snare 9.wav", "kit/b/snare 10.wav",
                                              "kit/take.wav", "kit/take 1.wav", "kit/Take 2.aif", "kit/take 10.wav"}));
 }
 
+#ifndef _WIN32
 // Runs collectAudioFiles where permissions apply: as root in a child process
 // that has given up its rights.
 std::vector<fs::path> collectWithoutRoot(const std::vector<fs::path>& locations) {
@@ -242,8 +258,12 @@ std::vector<fs::path> collectWithoutRoot(const std::vector<fs::path>& locations)
   }
   return files;
 }
+#endif
 
 TEST(CollectAudioFiles, UnreadableFolderContributesNothingAndTheWalkGoesOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder cannot be made unreadable with POSIX permissions on Windows";
+#else
   TempDir dir;
   build(dir, {{"tree/ok.wav", "tree/locked/x.wav", "tree/locked/sub/y.wav", "tree/zz/after.wav", "top-locked/z.wav"}});
   // The others must be able to reach the tree when the walk runs unprivileged.
@@ -252,6 +272,7 @@ TEST(CollectAudioFiles, UnreadableFolderContributesNothingAndTheWalkGoesOn) {
   fs::permissions(dir / "top-locked", fs::perms::none);
   const auto found = collectWithoutRoot(locationsIn(dir, {"tree", "top-locked"}));
   EXPECT_EQ(relativeSorted(dir, found), (std::vector<std::string>{"tree/ok.wav", "tree/zz/after.wav"}));
+#endif
 }
 
 }  // namespace

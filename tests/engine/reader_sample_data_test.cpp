@@ -2,8 +2,12 @@
 // data lies on a page without access, so a single read would crash the test.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 
@@ -14,25 +18,49 @@
 namespace korvalt {
 namespace {
 
+#ifdef _WIN32
+std::size_t systemPage() {
+  SYSTEM_INFO info;
+  ::GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+#else
+std::size_t systemPage() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+#endif
+
 using test::Bytes;
 using test::ChunkFile;
 
 // head, one page of sample bytes that cannot be read, tail.
 class GuardedFile {
  public:
-  GuardedFile(const Bytes& head, const Bytes& tail) : page_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
+  GuardedFile(const Bytes& head, const Bytes& tail) : page_(systemPage()) {
     if (head.size() > page_ || tail.size() > page_) throw std::length_error("head or tail larger than a page");
+#ifdef _WIN32
+    void* memory = ::VirtualAlloc(nullptr, 3 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (memory == nullptr) throw std::runtime_error("VirtualAlloc failed");
+#else
     void* memory = ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::runtime_error("mmap failed");
+#endif
     base_ = static_cast<std::uint8_t*>(memory);
     std::memcpy(base_ + page_ - head.size(), head.data(), head.size());
     std::memset(base_ + page_, 0x5A, page_);
     std::memcpy(base_ + 2 * page_, tail.data(), tail.size());
+#ifdef _WIN32
+    DWORD old = 0;
+    ::VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+#else
     ::mprotect(base_ + page_, page_, PROT_NONE);
+#endif
     view_ = ByteView(base_ + page_ - head.size(), head.size() + page_ + tail.size());
     headSize_ = head.size();
   }
+#ifdef _WIN32
+  ~GuardedFile() { ::VirtualFree(base_, 0, MEM_RELEASE); }
+#else
   ~GuardedFile() { ::munmap(base_, 3 * page_); }
+#endif
   GuardedFile(const GuardedFile&) = delete;
   GuardedFile& operator=(const GuardedFile&) = delete;
 
@@ -53,7 +81,7 @@ Bytes chunksOnly(const ChunkFile& chunks) {
   return Bytes(b.begin() + 12, b.end());
 }
 
-std::uint32_t pageSize() { return static_cast<std::uint32_t>(::sysconf(_SC_PAGESIZE)); }
+std::uint32_t pageSize() { return static_cast<std::uint32_t>(systemPage()); }
 
 TEST(ReadersAndSampleData, WavDataIsSkipped) {
   const Bytes head = ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", {}, pageSize(), false)

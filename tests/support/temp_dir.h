@@ -65,6 +65,16 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
   writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+// Whether a symbolic link can be made in folder: Windows lets only some
+// users make them, and Wine none.
+inline bool symlinksPossible(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_symlink(folder / "nowhere", folder / ".symlink-probe", ec);
+  if (ec) return false;
+  std::filesystem::remove(folder / ".symlink-probe", ec);
+  return true;
+}
+
 // path relative to folder, with "/" between folders, as UTF-8.
 inline std::string relativeText(const std::filesystem::path& path, const std::filesystem::path& folder) {
   const std::u8string name = path.lexically_relative(folder).generic_u8string();
