@@ -14,9 +14,11 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 #include "app_delegate.h"
 #include "audio_files.h"
+#include "batch_runner.h"
 #include "batch_sources.h"
 #include "drop_view.h"
 #include "open_panel.h"
@@ -64,7 +66,7 @@ ViewController::ViewController(AppDelegate* appDelegate, ConvertFunction convert
       m_workQueue(QStringLiteral("korvalt.convert")),
       m_logFont(makeLogFont()),
       m_appDelegate(appDelegate),
-      m_convert(convert ? std::move(convert) : ConvertFunction(convertAndReport)) {
+      m_convert(std::move(convert)) {
   setupUi();
   becomeReady();
   // Quitting abandons the file being converted instead of waiting for it.
@@ -195,36 +197,50 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& paths
   // its sources, whichever batch writes it.
   auto sources = std::make_shared<const BatchSources>(files);
   m_workQueue.async([this, files = std::move(files), sources = std::move(sources), choices] {
-    for (const auto& file : files) {
-      if (m_workQueue.isCancelling()) return;
-      try {
-        convertFile(file, choices);
-      } catch (const ConversionCancelled&) {
-        return;
-      }
-    }
+    std::vector<BatchFile> batch;
+    batch.reserve(files.size());
+    for (const auto& file : files) batch.push_back({file, choices});
+    convertBatch(batch);
   });
 }
 
-void ViewController::convertFile(const std::filesystem::path& source, const OutputChoices& choices) {
-  const std::string name = source.filename().string();
-  const QString status = qtText(convertingStatus(name));
-  QMetaObject::invokeMethod(this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
-
-  const QString line =
-      qtText(m_convert(source, choices, [this](double fraction) { reportProgress(fraction); }));
-
-  QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
+void ViewController::convertBatch(const std::vector<BatchFile>& files) {
+  // The batch core converts the files one after the other on this thread and
+  // hands over each line once its output is in place; meanwhile the outputs
+  // already converted wait for their flushes, so the bar counts them as done.
+  std::size_t reported = 0;
+  std::optional<std::size_t> running;
+  BatchCallbacks callbacks;
+  callbacks.cancelRequested = [this] { return m_workQueue.isCancelling(); };
+  callbacks.progress = [&](const BatchProgress& now) {
+    if (running != now.file) {
+      running = now.file;
+      const QString status = qtText(convertingStatus(now.name));
+      QMetaObject::invokeMethod(this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
+    }
+    reportProgress(static_cast<double>(now.file - reported) + now.fileFraction);
+  };
+  callbacks.report = [&](std::size_t, const FileReport& report) {
+    ++reported;
+    const QString line = qtText(report.line);
+    QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
+    return true;
+  };
+  if (m_convert) {
+    callbacks.convert = [this](const std::filesystem::path& source, const OutputChoices& choices,
+                               const ProgressCallback& progress) {
+      return FileReport{m_convert(source, choices, progress), true};
+    };
+  }
+  runBatch(files, 1, callbacks);
 }
 
-void ViewController::reportProgress(double fraction) {
-  // The writer removes its temporary file when this propagates.
-  if (m_workQueue.isCancelling()) throw ConversionCancelled{};
+void ViewController::reportProgress(double filesAhead) {
   QMetaObject::invokeMethod(
       this,
-      [this, fraction] {
+      [this, filesAhead] {
         if (m_totalFiles >= 1) {
-          setProgressValue((static_cast<double>(m_finishedFiles) + fraction) / static_cast<double>(m_totalFiles));
+          setProgressValue((static_cast<double>(m_finishedFiles) + filesAhead) / static_cast<double>(m_totalFiles));
         }
       },
       Qt::QueuedConnection);

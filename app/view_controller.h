@@ -27,13 +27,15 @@ namespace korvalt {
 
 class AppDelegate;
 class DropView;
+struct BatchFile;
 
 class ViewController : public QWidget, public DropViewDelegate {
   Q_OBJECT
 
  public:
   // Converts one file and returns its report line; must let
-  // ConversionCancelled thrown by the progress callback pass.
+  // ConversionCancelled thrown by the progress callback pass. Without one
+  // the engine converts, its outputs flushed while the next files convert.
   using ConvertFunction = std::function<std::string(const std::filesystem::path& source, const OutputChoices& choices,
                                                     const ProgressCallback& progress)>;
 
@@ -98,8 +100,9 @@ class ViewController : public QWidget, public DropViewDelegate {
   void becomeReady();
 
   // On workQueue.
-  void convertFile(const std::filesystem::path& source, const OutputChoices& choices);
-  void reportProgress(double fraction);
+  void convertBatch(const std::vector<BatchFile>& files);
+  // filesAhead: files of the running batch converted beyond the reported ones.
+  void reportProgress(double filesAhead);
 
   void fileFinished(const QString& line);
   void setProgressValue(double value);

@@ -172,12 +172,14 @@ class Flushers {
 
 // The progress of a file converted on the caller's thread, done bytes of
 // the batch before it: the cancel request ends it between pieces.
-ProgressCallback inOrderProgress(const BatchCallbacks& callbacks, std::uint64_t done, std::uint64_t size,
-                                 std::uint64_t total, const std::string& name) {
-  if (callbacks.progress) callbacks.progress({done, total, name});
-  return [&callbacks, done, size, total, name](double fraction) {
+ProgressCallback inOrderProgress(const BatchCallbacks& callbacks, std::size_t index, std::uint64_t done,
+                                 std::uint64_t size, std::uint64_t total, const std::string& name) {
+  if (callbacks.progress) callbacks.progress({done, total, name, index, 0.0});
+  return [&callbacks, index, done, size, total, name](double fraction) {
     if (callbacks.cancelRequested && callbacks.cancelRequested()) throw ConversionCancelled{};
-    if (callbacks.progress) callbacks.progress({done + bytesOf(fraction, size), total, name});
+    if (callbacks.progress) {
+      callbacks.progress({done + bytesOf(fraction, size), total, name, index, std::clamp(fraction, 0.0, 1.0)});
+    }
   };
 }
 
@@ -190,7 +192,7 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
       const std::string name = pathText(files[i].source.filename());
       FileReport report;
       try {
-        report = convertOne(callbacks, files[i], inOrderProgress(callbacks, done, sizes[i], total, name));
+        report = convertOne(callbacks, files[i], inOrderProgress(callbacks, i, done, sizes[i], total, name));
       } catch (const ConversionCancelled&) {
         return BatchEnd::cancelled;
       }
@@ -234,7 +236,7 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
     std::optional<PreparedReport> prepared;
     try {
       prepared = convertAndPrepareReport(files[i].source, files[i].choices,
-                                         inOrderProgress(callbacks, done, sizes[i], total, name));
+                                         inOrderProgress(callbacks, i, done, sizes[i], total, name));
     } catch (const ConversionCancelled&) {
       publish(true);
       return BatchEnd::cancelled;
@@ -366,8 +368,12 @@ class ParallelRun {
     BatchProgress now{finishedBytes_, total_, {}};
     for (std::size_t i = next_; i < slots_.size(); ++i) {
       if (slots_[i].state != State::running) continue;
-      now.doneBytes += slots_[i].doneBytes.load();
-      if (now.name.empty()) now.name = pathText(files_[i].source.filename());
+      const std::uint64_t written = slots_[i].doneBytes.load();
+      now.doneBytes += written;
+      if (!now.name.empty()) continue;
+      now.name = pathText(files_[i].source.filename());
+      now.file = i;
+      now.fileFraction = sizes_[i] == 0 ? 0.0 : static_cast<double>(written) / static_cast<double>(sizes_[i]);
     }
     return now;
   }

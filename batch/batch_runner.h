@@ -26,6 +26,9 @@ struct BatchProgress {
   std::uint64_t doneBytes = 0;
   std::uint64_t totalBytes = 0;
   std::string name;  // the name of the first file still running, if any
+  // That file's place in the list and the written fraction of it.
+  std::size_t file = 0;
+  double fileFraction = 0.0;
 };
 
 struct BatchCallbacks {
