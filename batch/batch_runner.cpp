@@ -40,14 +40,12 @@ bool isDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The name every output name of source is made from: without its extension,
+// The name every output name of source is made from (outputBaseName),
 // without any numbering " (n)" at its end, in lower case (some file systems
 // do not tell case apart). Two files of one family in one folder may take each
 // other's output names.
 std::string familyName(const fs::path& source) {
-  std::string name = pathText(source.filename());
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  std::string name = outputBaseName(source);
   for (;;) {
     const auto open = name.rfind(" (");
     if (name.empty() || name.back() != ')' || open == std::string::npos) break;

@@ -9,18 +9,12 @@
 
 namespace korvalt {
 
-namespace {
-
-// The name without its last dot and what follows; a leading dot alone is
-// part of the name.
-std::string baseName(const std::filesystem::path& source) {
+std::string outputBaseName(const std::filesystem::path& source) {
   const std::string name = pathText(source.filename());
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return name;
   return name.substr(0, dot);
 }
-
-}  // namespace
 
 std::filesystem::path standardizedPath(const std::filesystem::path& path) {
   std::error_code ec;
@@ -41,7 +35,7 @@ class OutputNames {
  public:
   OutputNames(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
               ProtectedFileCheck isProtected)
-      : base_(baseName(source)),
+      : base_(outputBaseName(source)),
         ext_(direction == Direction::aiffToWav ? ".wav" : ".aif"),
         sourcePath_(pathText(standardizedPath(source))),
         sourceIdentity_(fileIdentity(source)),

@@ -2,6 +2,7 @@
 // Where a conversion writes its output.
 
 #include <filesystem>
+#include <string>
 
 #include "conversion_types.h"
 #include "file_identity.h"
@@ -36,6 +37,10 @@ std::filesystem::path outputLocation(const std::filesystem::path& source, Direct
 // output takes the next free name after it.
 OutputTarget outputTarget(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
                           const ProtectedFileCheck& isProtected = {});
+
+// The base of the source's output names: its file name without its last dot
+// and what follows; a leading dot alone is part of the name.
+std::string outputBaseName(const std::filesystem::path& source);
 
 // Lexically normalized absolute path, so two spellings of one place compare
 // equal as text.
