@@ -11,6 +11,7 @@
 #include "file_identity.h"
 #include "format_detection.h"
 #include "name_order.h"
+#include "output_location.h"
 #include "system.h"
 #include "path_text.h"
 
@@ -24,7 +25,8 @@ const std::vector<std::string>& supportedExtensions() {
 }
 
 const std::vector<std::string>& skippedFolderNames() {
-  static const std::vector<std::string> names{"AIFF", "WAV"};
+  static const std::vector<std::string> names{outputSubfolderName(Direction::wavToAiff),
+                                              outputSubfolderName(Direction::aiffToWav)};
   return names;
 }
 

@@ -9,6 +9,10 @@
 
 namespace korvalt {
 
+const char* outputSubfolderName(Direction direction) {
+  return direction == Direction::aiffToWav ? "WAV" : "AIFF";
+}
+
 std::string outputBaseName(const std::filesystem::path& source) {
   const std::string name = pathText(source.filename());
   const auto dot = name.rfind('.');
@@ -42,7 +46,7 @@ class OutputNames {
         overwrite_(choices.overwrite),
         isProtected_(std::move(isProtected)) {
     folder_ = choices.outputFolder.empty() ? source.parent_path() : choices.outputFolder;
-    if (choices.useSubfolder) folder_ /= direction == Direction::aiffToWav ? "WAV" : "AIFF";
+    if (choices.useSubfolder) folder_ /= outputSubfolderName(direction);
   }
 
   // The next usable name after the last one given.

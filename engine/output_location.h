@@ -38,6 +38,10 @@ std::filesystem::path outputLocation(const std::filesystem::path& source, Direct
 OutputTarget outputTarget(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
                           const ProtectedFileCheck& isProtected = {});
 
+// The subfolder the outputs of direction go to with useSubfolder: "AIFF"
+// or "WAV".
+const char* outputSubfolderName(Direction direction);
+
 // The base of the source's output names: its file name without its last dot
 // and what follows; a leading dot alone is part of the name.
 std::string outputBaseName(const std::filesystem::path& source);
