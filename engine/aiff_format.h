@@ -72,6 +72,10 @@ struct AiffInfo {
   bool littleEndian = false;      // AIFF-C "sowt"
   std::int64_t soundDataOffset = -1;
   std::int64_t soundDataLength = 0;
+  // The SSND chunk's size was never set (below its 8-byte header, with a
+  // FORM size that ends at that header: written to a pipe); the sound data
+  // runs to the end of the file in whole frames.
+  bool soundSizeUnset = false;
   std::vector<AiffMarker> markers;  // file order
   std::optional<AiffInstrument> instrument;
   std::vector<AiffText> texts;  // file order

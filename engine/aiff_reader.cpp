@@ -135,7 +135,11 @@ AiffInfo readAiff(ByteView file) {
   info.aifc = aifc;
   bool commSeen = false;
 
+  // Only an SSND size that was never set looks at where the FORM size ends.
+  const std::uint64_t formEnd = kChunkHeaderBytes + std::uint64_t{file.u32be(4)};
   walkChunks(file, kFormHeaderBytes, ByteOrder::bigEndian, [&](const Chunk& chunk) {
+    // After an SSND chunk whose size was never set everything is samples.
+    if (info.soundSizeUnset) return;
     const std::string& id = chunk.id;
     const std::uint64_t usableSize = chunk.data.size();
     listChunk(info.chunks, id, chunk.declaredSize);
@@ -144,7 +148,21 @@ AiffInfo readAiff(ByteView file) {
       readCommChunk(chunk.data, aifc, info);
       commSeen = true;
     } else if (id == "SSND") {
-      if (usableSize >= kSsndHeaderBytes) {
+      // A writer on a pipe cannot go back to set the sizes: with neither
+      // the SSND nor the FORM size reaching past the SSND header, the
+      // samples after it run to the end of the file. A COMM chunk comes
+      // first in such a file; without one there is no frame to cut at.
+      const std::uint64_t headerEnd = chunk.dataOffset + kSsndHeaderBytes;
+      if (chunk.declaredSize < kSsndHeaderBytes && formEnd <= headerEnd && commSeen && fileSize > headerEnd) {
+        const std::uint64_t start = headerEnd + file.u32be(chunk.dataOffset);
+        if (fileSize > start) {
+          const auto frameBytes = static_cast<std::uint64_t>(info.channels * ((info.sampleSize + 7) / 8));
+          const std::uint64_t length = fileSize - start;
+          info.soundDataOffset = static_cast<std::int64_t>(start);
+          info.soundDataLength = static_cast<std::int64_t>(length - length % frameBytes);
+          info.soundSizeUnset = true;
+        }
+      } else if (usableSize >= kSsndHeaderBytes) {
         const std::uint64_t offset = chunk.data.u32be(0);
         const std::uint64_t start = chunk.dataOffset + kSsndHeaderBytes + offset;
         const std::uint64_t skipped = kSsndHeaderBytes + offset;

@@ -86,12 +86,18 @@ Plan planConversion(const AiffInfo& info, NamesAndText namesAndText) {
   layout.extensible = info.sampleSize % 8 != 0 || info.channels > 2;
   if (layout.frameSize > kMaxFrameSize) throw ConversionError::unsupported(channelCountText(info.channels));
 
-  const auto declaredFrames = static_cast<std::uint64_t>(info.sampleFrames);
   const std::uint64_t framesPresent = static_cast<std::uint64_t>(info.soundDataLength) / layout.frameSize;
+  // A writer that could not set the SSND size could not set the frame count
+  // either; a count it did set still limits the frames.
+  const bool framesUnset = info.soundSizeUnset && info.sampleFrames == 0;
+  const auto declaredFrames = framesUnset ? framesPresent : static_cast<std::uint64_t>(info.sampleFrames);
   const std::uint64_t framesUsed = std::min(framesPresent, declaredFrames);
   plan.framesUsed = framesUsed;
 
   std::vector<std::string>& warnings = plan.warnings;
+  if (info.soundSizeUnset) {
+    warnings.push_back(tr("The SSND chunk's size was not set; the samples up to the end of the file were used."));
+  }
   if (framesPresent < declaredFrames) {
     warnings.push_back(formatText(tr("The SSND chunk contains less data than declared – %@ instead of %@ frames used."),
                                   {std::to_string(framesPresent), std::to_string(declaredFrames)}));

@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MappedFile written(output);
     const WavInfo wav = readWav(written.view());
     const std::int64_t bytesPerSample = (source.sampleSize + 7) / 8;
-    const std::int64_t frames =
-        std::min(source.soundDataLength / (source.channels * bytesPerSample), source.sampleFrames);
+    const std::int64_t framesPresent = source.soundDataLength / (source.channels * bytesPerSample);
+    // An SSND size never set leaves a frame count of 0 unset too.
+    const bool framesUnset = source.soundSizeUnset && source.sampleFrames == 0;
+    const std::int64_t frames = framesUnset ? framesPresent : std::min(framesPresent, source.sampleFrames);
     require(wav.channels == source.channels, "the channels stay");
     require(wav.bytesPerSample == bytesPerSample, "the container fits the sample size");
     require(wav.bitsPerSample == source.sampleSize, "the significant bits stay");

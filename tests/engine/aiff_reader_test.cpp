@@ -48,6 +48,15 @@ Bytes truncated(Bytes b, std::size_t n) {
 
 Bytes ten(std::initializer_list<std::uint8_t> b) { return Bytes(b); }
 
+// 16-bit stereo as a writer on a pipe leaves it: FORM size, COMM frame count
+// and SSND size 0; two frames and a partial one after the SSND header.
+ChunkFile streamed(std::uint32_t ssndSize = 0, std::uint32_t frames = 0, std::uint32_t offset = 0) {
+  Bytes samples = kFrames;
+  samples.insert(samples.end(), {1, 2, 3});
+  return ChunkFile::aiff().containerSize(0).chunk("COMM", commData(2, frames, 16, k44100))
+      .chunk("SSND", ssndData(samples, offset), ssndSize, false);
+}
+
 TEST(ReadAiff, Failures) {
   const Bytes minimal = ChunkFile::aiff().build();
   Bytes highBitForm = stereo16().build();
@@ -74,6 +83,13 @@ TEST(ReadAiff, Failures) {
            .build(),
        ConversionError(Code::missingSound)},
       {"SSND of 7 bytes cut by the end", truncated(stereo16().build(), 38 + 8 + 7), ConversionError(Code::missingSound)},
+      {"SSND size 0 in a FORM that holds the samples", streamed().containerSize(65 - 8).build(),
+       ConversionError(Code::missingSound)},
+      {"SSND size 0 with nothing after its header", truncated(streamed().build(), 54), ConversionError(Code::missingSound)},
+      {"SSND size 0 with its offset beyond the end",
+       ChunkFile::aiff().containerSize(0).chunk("COMM", commData(2, 0, 16, k44100))
+           .chunk("SSND", {0, 0, 0, 32, 0, 0, 0, 0, 1, 2, 3, 4}, 0, false).build(),
+       ConversionError(Code::missingSound)},
       {"COMM of 17 bytes", withComm(truncated(commData(2, 2, 16, k44100), 17)), ConversionError(Code::missingComm)},
       {"COMM cut by the end", truncated(stereo16().build(), 12 + 8 + 12), ConversionError(Code::missingComm)},
       {"AIFF-C COMM of 18 bytes", withComm(commData(2, 2, 16, k44100), true), ConversionError(Code::missingComm)},
@@ -193,6 +209,39 @@ TEST(ReadAiff, FormatAndSound) {
     EXPECT_EQ(info.soundDataLength, c.length);
     EXPECT_TRUE(info.markers.empty());
     EXPECT_FALSE(info.instrument);
+  }
+}
+
+TEST(ReadAiff, SoundSizeNeverSet) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::int64_t frames, offset, length;
+    bool unset;
+  } cases[] = {
+      {"FORM, frame count and SSND size 0", streamed().build(), 0, 54, 8, true},
+      {"SSND size below its header", streamed(7).build(), 0, 54, 8, true},
+      {"FORM size up to the SSND header", streamed().containerSize(54 - 8).build(), 0, 54, 8, true},
+      {"SSND offset", streamed(0, 0, 4).build(), 0, 58, 8, true},
+      {"the COMM frame count stays", streamed(0, 1).build(), 1, 54, 8, true},
+      {"chunks after the samples are samples", streamed().chunk("MARK", markData({{1, 0, "a"}})).build(), 0, 54,
+       8 + 3 + 8 + 10 - 1, true},
+      {"AIFF-C sowt with FVER",
+       ChunkFile::aifc().containerSize(0).chunk("FVER", {0xA2, 0x80, 0x51, 0x40})
+           .chunk("COMM", commData(2, 0, 16, k44100, "sowt", "")).chunk("SSND", ssndData(kFrames), 0, false).build(),
+       0, 12 + 12 + 32 + 16, 8, true},
+      {"a set SSND size in a FORM of size 0", stereo16().containerSize(0).build(), 2, 54, 8, false},
+      {"an earlier SSND, then one with only its header",
+       stereo16().containerSize(0).chunk("SSND", {0, 0, 0, 0, 0, 0, 0, 0}, 0, false).build(), 2, 54, 8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AiffInfo info = read(c.bytes);
+    EXPECT_EQ(info.sampleFrames, c.frames);
+    EXPECT_EQ(info.soundDataOffset, c.offset);
+    EXPECT_EQ(info.soundDataLength, c.length);
+    EXPECT_EQ(info.soundSizeUnset, c.unset);
+    EXPECT_TRUE(info.markers.empty());
   }
 }
 

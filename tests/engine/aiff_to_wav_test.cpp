@@ -221,7 +221,9 @@ TEST(AiffToWav, WarningsAndFrameCounts) {
     bool loudInst;            // an INST chunk with a gain WAV cannot hold
     std::int64_t framesWritten;
     std::vector<std::string> warnings;
+    bool streamed = false;  // FORM and SSND sizes 0, as a writer on a pipe leaves them
   };
+  const std::string unset = "The SSND chunk's size was not set; the samples up to the end of the file were used.";
   const std::vector<Case> cases = {
       {"whole rate", 44100.0, 100, 200, false, 100, {}},
       {"rate within a thousandth", 44100.0005, 100, 200, false, 100, {}},
@@ -238,6 +240,10 @@ TEST(AiffToWav, WarningsAndFrameCounts) {
        {"The SSND chunk contains less data than declared – 600 instead of 1000 frames used.",
         "Sample rate of 22050.5 Hz rounded to 22051 Hz (WAV only supports whole numbers).",
         "A gain of 200 dB does not fit into the WAV inst chunk – clamped."}},
+      {"streamed, no frame count", 44100.0, 0, 201, false, 100, {unset}, true},
+      {"streamed, a smaller frame count stays", 44100.0, 60, 200, false, 60, {unset}, true},
+      {"streamed, a larger frame count", 44100.0, 150, 200, false, 100,
+       {unset, "The SSND chunk contains less data than declared – 100 instead of 150 frames used."}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +251,12 @@ TEST(AiffToWav, WarningsAndFrameCounts) {
     ChunkFile aiff = ChunkFile::aiff();
     aiff.chunk("COMM", test::commData(1, c.declaredFrames, 16, extended80Of(c.rate)));
     if (c.loudInst) aiff.chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 200));
-    aiff.chunk("SSND", test::ssndData(Bytes(c.sampleBytes, 0x22)));
+    const Bytes ssnd = test::ssndData(Bytes(c.sampleBytes, 0x22));
+    if (c.streamed) {
+      aiff.containerSize(0).chunk("SSND", ssnd, 0, false);
+    } else {
+      aiff.chunk("SSND", ssnd);
+    }
     writeFile(dir / "in.aif", aiff.build());
 
     std::vector<double> calls;

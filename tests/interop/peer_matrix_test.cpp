@@ -29,7 +29,12 @@ TEST_P(PeerMatrix, PeersReadTheOutputAsTheSource) {
   ASSERT_NO_FATAL_FAILURE(convertCopy(sourcesFolder() / s.name, c));
   EXPECT_EQ(c.output.extension(), s.wav ? ".aif" : ".wav");
   EXPECT_EQ(c.entry.summary, plainSummary(s.bits, s.channels, s.rate));
-  EXPECT_TRUE(c.entry.warnings.empty()) << c.entry.warnings.front();
+  if (s.streamed) {
+    EXPECT_EQ(c.entry.warnings, std::vector<std::string>{"The SSND chunk's size was not set; the samples up to the "
+                                                         "end of the file were used."});
+  } else {
+    EXPECT_TRUE(c.entry.warnings.empty()) << c.entry.warnings.front();
+  }
 
   const auto expected = writtenSamples(s);
   std::string unchecked;

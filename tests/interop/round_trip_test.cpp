@@ -79,9 +79,13 @@ TEST_P(SampleRoundTrip, SamplesAndFormatComeBack) {
     EXPECT_EQ(std::string(final.begin() + 8, final.begin() + 12), "AIFF");
     const auto comm = chunkData(final, "COMM").value_or(test::Bytes(18, 0));
     EXPECT_EQ(be16(comm, 6), static_cast<std::uint32_t>(s.bits)) << "COMM sample size";
-    const auto expected = s.compression == "sowt" ? swapped(sampleBytes(source), static_cast<std::size_t>(width))
-                                                  : sampleBytes(source);
-    EXPECT_EQ(sampleBytes(final), expected);
+    // A streamed source's SSND size does not tell where its samples end;
+    // libsndfile's reading above checks them.
+    if (!s.streamed) {
+      const auto expected = s.compression == "sowt" ? swapped(sampleBytes(source), static_cast<std::size_t>(width))
+                                                    : sampleBytes(source);
+      EXPECT_EQ(sampleBytes(final), expected);
+    }
   }
 }
 

@@ -101,6 +101,14 @@ const std::vector<SampleSource>& sampleSources() {
     // Several pieces of sample data per file.
     s.push_back({"sox_wav_long_24bit_2ch_48000.wav", Writer::sox, true, 24, 2, 48000, 300001, "", 0});
     s.push_back({"ffmpeg_aiff_long_16bit_2ch_44100.aif", Writer::ffmpeg, false, 16, 2, 44100, 400001, "", 0});
+    // AIFF and AIFF-C written to a pipe: FORM, COMM frame count and SSND
+    // sizes left 0, the samples to the end of the file.
+    s.push_back({sourceName(Writer::ffmpeg, "streamed", 16, 2, 44100, "aif"), Writer::ffmpeg, false, 16, 2, 44100,
+                 1999, "", 0, true});
+    s.push_back({sourceName(Writer::ffmpeg, "streamed", 24, 1, 48000, "aif"), Writer::ffmpeg, false, 24, 1, 48000,
+                 1999, "", 0, true});
+    s.push_back({sourceName(Writer::ffmpeg, "streamed_sowt", 16, 6, 96000, "aifc"), Writer::ffmpeg, false, 16, 6,
+                 96000, 1999, "sowt", 0, true});
     return s;
   }();
   return sources;
@@ -446,10 +454,12 @@ bool writeWithFfmpeg(const fs::path& folder, const SampleSource& s) {
   std::string codec;
   if (s.bits == 8) codec = unsigned8 ? "pcm_u8" : "pcm_s8";
   else codec = "pcm_s" + std::to_string(s.bits) + (s.wav || s.compression == "sowt" ? "le" : "be");
-  return report(runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", rawFormat, "-ar", std::to_string(s.rate),
-                            "-ac", std::to_string(s.channels), "-i", raw.path.string(), "-c:a", codec, "-f",
-                            s.wav ? "wav" : "aiff", (folder / s.name).string()}),
-                "ffmpeg writing " + s.name);
+  const RunResult run =
+      runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", rawFormat, "-ar", std::to_string(s.rate), "-ac",
+                  std::to_string(s.channels), "-i", raw.path.string(), "-c:a", codec, "-f", s.wav ? "wav" : "aiff",
+                  s.streamed ? "-" : (folder / s.name).string()});
+  if (!report(run, "ffmpeg writing " + s.name)) return false;
+  return !s.streamed || writeBytes(folder / s.name, Bytes(run.out.begin(), run.out.end()));
 }
 
 int sndfileSubtype(int bits) {

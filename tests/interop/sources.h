@@ -29,6 +29,8 @@ struct SampleSource {
   // the container bytes of an extensible fmt chunk (0 = plain, by bits).
   std::string compression;
   int wavContainerBytes = 0;
+  // Written to a pipe, so that no size could be set afterwards.
+  bool streamed = false;
 };
 
 const std::vector<SampleSource>& sampleSources();
