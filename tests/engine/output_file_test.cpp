@@ -23,6 +23,7 @@ namespace korvalt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::hiddenEntries;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -31,16 +32,6 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes kHeader = {'H', 'E', 'A', 'D'};
 const Bytes kBody = {1, 2, 3, 4, 5};
 const Bytes kOld = {'o', 'l', 'd'};
-
-// Entries a writer might have left: everything hidden in the folder.
-std::vector<std::string> hiddenEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const auto name = entry.path().filename().string();
-    if (!name.empty() && name[0] == '.') names.push_back(name);
-  }
-  return names;
-}
 
 #ifndef _WIN32
 class UmaskScope {

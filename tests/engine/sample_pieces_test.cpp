@@ -23,6 +23,7 @@ namespace korvalt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::hiddenEntries;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -59,15 +60,6 @@ Bytes expectedFile(const Bytes& source, const SamplePieces& shape) {
   out.insert(out.end(), samples.begin(), samples.end());
   out.insert(out.end(), kTrailer.begin(), kTrailer.end());
   return out;
-}
-
-std::vector<std::string> hiddenEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const auto name = entry.path().filename().string();
-    if (name[0] == '.') names.push_back(name);
-  }
-  return names;
 }
 
 SamplePieces shapeOf(std::uint64_t frames, std::uint64_t framesPerPiece, std::uint64_t inBytes,

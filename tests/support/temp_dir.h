@@ -91,6 +91,16 @@ inline std::vector<std::string> entriesBelow(const std::filesystem::path& folder
   return names;
 }
 
+// Entries a writer might have left in folder: its hidden ones, by name.
+inline std::vector<std::string> hiddenEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const auto name = entry.path().filename().string();
+    if (!name.empty() && name[0] == '.') names.push_back(name);
+  }
+  return names;
+}
+
 inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
