@@ -12,7 +12,9 @@
 #include "chunk_builder.h"
 #include "conversion_error.h"
 #include "sample_values.h"
+#ifndef KORVALT_NO_SNDFILE
 #include "sndfile_reader.h"
+#endif
 #include "sparse_file.h"
 #include "summary.h"
 #include "rejection_check.h"
@@ -154,6 +156,7 @@ TEST(AiffToWav, SampleFormats) {
       EXPECT_EQ(bytes.back(), 0) << "pad byte";
     }
 
+#ifndef KORVALT_NO_SNDFILE
     // libsndfile, reading both files, sees the same sample values.
     const auto original = test::readWithSndfile(dir / "in.aif");
     const auto converted = test::readWithSndfile(output);
@@ -162,6 +165,7 @@ TEST(AiffToWav, SampleFormats) {
     EXPECT_EQ(converted.sampleRate, static_cast<int>(s.rate));
     EXPECT_EQ(converted.frames, static_cast<sf_count_t>(s.frames));
     EXPECT_EQ(converted.samples, original.samples);
+#endif
   }
 }
 
@@ -196,6 +200,7 @@ TEST(AiffToWav, Metadata) {
   EXPECT_EQ(*info.instrument, (InstrumentChunk{60, 10, -6, 36, 84, 1, 127}));
   EXPECT_EQ(info.cuePoints, (std::vector<CuePoint>{{1, 500}}));
 
+#ifndef KORVALT_NO_SNDFILE
   const auto converted = test::readWithSndfile(dir / "out.wav");
   EXPECT_EQ(converted.samples, test::readWithSndfile(dir / "in.aif").samples);
   ASSERT_TRUE(converted.instrument);
@@ -209,6 +214,7 @@ TEST(AiffToWav, Metadata) {
   EXPECT_EQ(instrument.loops[0].end, instrument.loops[1].end);
   ASSERT_EQ(converted.cues.size(), 1u);
   EXPECT_EQ(converted.cues[0].sample_offset, 500u);
+#endif
 }
 
 // The converter's own warnings come first, in the order their causes are met.

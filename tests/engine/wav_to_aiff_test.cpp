@@ -12,7 +12,9 @@
 #include "chunk_builder.h"
 #include "conversion_error.h"
 #include "sample_values.h"
+#ifndef KORVALT_NO_SNDFILE
 #include "sndfile_reader.h"
+#endif
 #include "sparse_file.h"
 #include "summary.h"
 #include "rejection_check.h"
@@ -113,6 +115,7 @@ TEST(WavToAiff, SampleFormats) {
       EXPECT_EQ(bytes.back(), 0) << "pad byte";
     }
 
+#ifndef KORVALT_NO_SNDFILE
     if (s.sndfileReads) {
       const auto original = test::readWithSndfile(dir / "in.wav");
       const auto converted = test::readWithSndfile(output);
@@ -122,6 +125,7 @@ TEST(WavToAiff, SampleFormats) {
       EXPECT_EQ(converted.frames, static_cast<sf_count_t>(s.frames));
       EXPECT_EQ(converted.samples, original.samples);
     }
+#endif
   }
 }
 
@@ -169,6 +173,7 @@ TEST(WavToAiff, Metadata) {
   EXPECT_EQ(*info.instrument, (AiffInstrument{60, -10, 36, 84, 1, 127, -6, {1, 1, 2}, {2, 3, 4}}));
   EXPECT_EQ(info.soundDataLength, 16000);
 
+#ifndef KORVALT_NO_SNDFILE
   const auto converted = test::readWithSndfile(dir / "out.aif");
   EXPECT_EQ(converted.samples, test::readWithSndfile(dir / "in.wav").samples);
   ASSERT_TRUE(converted.instrument);
@@ -190,6 +195,7 @@ TEST(WavToAiff, Metadata) {
   ASSERT_EQ(converted.cues.size(), 1u);
   EXPECT_EQ(converted.cues[0].sample_offset, 500u);
   EXPECT_STREQ(converted.cues[0].name, "Cue 7");
+#endif
 }
 
 TEST(WavToAiff, FrameRemainderAndEmptyData) {
