@@ -19,6 +19,7 @@
 #include "conversion_error.h"
 #include "windows_error.h"
 #include "path_text.h"
+#include "system.h"
 
 // The file is written under a hidden name and made to go when its handle
 // closes, so that the system removes it when the process ends in any way
@@ -50,6 +51,33 @@ std::filesystem::path hiddenCandidate(const std::filesystem::path& output, std::
   return output.parent_path() / (L"." + name + L"." + suffix);
 }
 
+// Errors of the output name its path and the reason, as on every system
+// ("Writing failed: path: reason").
+[[noreturn]] void throwWriteError(const char* what, const std::filesystem::path& path, int error) {
+  throw WriteError(what, path, std::error_code(error, std::generic_category()));
+}
+
+[[noreturn]] void throwLastWriteError(const char* what, const std::filesystem::path& path) {
+  throw WriteError(what, path, platform::lastWindowsError());
+}
+
+// As create_directories, with a dangling link on the way named as missing.
+void createFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec) return;
+  std::filesystem::path part;
+  for (const auto& piece : folder) {
+    part /= piece;
+    std::error_code statusError;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(part, statusError)) &&
+        !std::filesystem::exists(std::filesystem::status(part, statusError))) {
+      throwWriteError("cannot create folder", part, ENOENT);
+    }
+  }
+  throw WriteError("cannot create folder", folder, platform::portableError(ec));
+}
+
 HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
 
 // Whether the file goes when its last handle closes (FILE_FLAG_DELETE_ON_CLOSE,
@@ -79,7 +107,7 @@ bool renameHandle(HANDLE handle, const std::filesystem::path& to, bool replace) 
   if (::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0) return true;
   const DWORD error = ::GetLastError();
   if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
-  platform::throwLastWindowsError("cannot rename file", to);
+  throwLastWriteError("cannot rename file", to);
 }
 
 }  // namespace
@@ -92,15 +120,16 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   const std::filesystem::path& output = target_.path;
   std::error_code ec;
   if (std::filesystem::symlink_status(output, ec).type() == std::filesystem::file_type::directory) {
-    throw ConversionError::writeFailed(pathText(output));
+    throw ConversionError::writeFailed(pathText(output), std::error_code(EISDIR, std::generic_category()));
   }
-  if (const auto parent = output.parent_path(); !parent.empty()) std::filesystem::create_directories(parent);
+  if (const auto parent = output.parent_path(); !parent.empty()) createFolder(parent);
 
   std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId()));
   // Created to go when its handle closes, so that no moment is left in which
   // a killed run would leave it. Where that cannot be taken back (before
   // Windows 10 1709, some network file systems) it is marked just after.
   HANDLE handle = INVALID_HANDLE_VALUE;
+  std::error_code createError;
   for (const DWORD onClose : {DWORD{FILE_FLAG_DELETE_ON_CLOSE}, DWORD{0}}) {
     for (int attempt = 0; attempt < kHiddenAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
       hidden_ = hiddenCandidate(output, random);
@@ -108,10 +137,8 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
       handle = ::CreateFileW(hidden_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | onClose,
                              nullptr);
-      if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
-          ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        break;
-      }
+      if (handle == INVALID_HANDLE_VALUE) createError = platform::lastWindowsError();
+      if (handle == INVALID_HANDLE_VALUE && createError != std::errc::file_exists) break;
     }
     if (handle == INVALID_HANDLE_VALUE) break;
     // Setting again what is set asks whether it can be taken back later.
@@ -121,26 +148,29 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   }
   if (handle == INVALID_HANDLE_VALUE) {
     hidden_.clear();
-    throw ConversionError::writeFailed(pathText(output));
+    throw ConversionError::writeFailed(pathText(output), createError);
   }
   // A file system that can do neither still gets the file removed on every
   // other path.
   markForDeletion(handle, true);
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
+    const int error = errno;
     ::CloseHandle(handle);
     ::DeleteFileW(hidden_.c_str());
     hidden_.clear();
-    throw ConversionError::writeFailed(pathText(output));
+    throw ConversionError::writeFailed(pathText(output), std::error_code(error, std::generic_category()));
   }
   fd_ = FileDescriptor(fd);
   try {
     writeAll(header);
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    // The file with its header is the created file: failing here is failing
+    // to create it.
     fd_.reset();
     ::DeleteFileW(hidden_.c_str());
     hidden_.clear();
-    throw ConversionError::writeFailed(pathText(output));
+    throw ConversionError::writeFailed(pathText(output), e.code());
   }
 }
 
@@ -158,7 +188,7 @@ void OutputFile::startWriteback(std::uint64_t end) {
 // Each write names its offset, so writers on several threads need no shared
 // file position.
 void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
-  if (!fd_) platform::throwFileError("cannot write file", target_.path, std::error_code(EBADF, std::generic_category()));
+  if (!fd_) throwWriteError("cannot write file", target_.path, EBADF);
   const std::uint8_t* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -167,8 +197,8 @@ void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
-    if (::WriteFile(handleOf(fd_), p, chunk, &written, &at) == 0) platform::throwLastWindowsError("cannot write file", target_.path);
-    if (written == 0) platform::throwFileError("cannot write file", target_.path, std::error_code(ENOSPC, std::generic_category()));
+    if (::WriteFile(handleOf(fd_), p, chunk, &written, &at) == 0) throwLastWriteError("cannot write file", target_.path);
+    if (written == 0) throwWriteError("cannot write file", target_.path, ENOSPC);
     p += written;
     left -= written;
     offset += written;
@@ -177,7 +207,7 @@ void OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
 
 std::filesystem::path OutputFile::commit() {
   if (!fd_ || committed_) {
-    platform::throwFileError("cannot finish file", target_.path, std::error_code(EBADF, std::generic_category()));
+    throwWriteError("cannot finish file", target_.path, EBADF);
   }
   if (PendingOutput* later = target_.later) {
     target_.later = nullptr;
@@ -191,7 +221,7 @@ std::filesystem::path OutputFile::commit() {
   HANDLE handle = handleOf(fd_);
   // Either way it was made to go: both are taken back.
   const bool kept = removeOnClose(handle, false);
-  if (!markForDeletion(handle, false) && !kept) platform::throwLastWindowsError("cannot write file", target_.path);
+  if (!markForDeletion(handle, false) && !kept) throwLastWriteError("cannot write file", target_.path);
   std::filesystem::path published = target_.path;
   try {
     if (!target_.replace) published = publishWithoutReplacing(hidden_);
@@ -205,7 +235,7 @@ std::filesystem::path OutputFile::commit() {
   // Had the system kept its order to remove the file, it is gone now.
   std::error_code ec;
   if (!std::filesystem::exists(published, ec)) {
-    platform::throwFileError("cannot write file", published, std::error_code(EIO, std::generic_category()));
+    throwWriteError("cannot write file", published, EIO);
   }
   return published;
 }
@@ -218,12 +248,12 @@ std::filesystem::path OutputFile::publishWithoutReplacing(const std::filesystem:
     if (!target_.nextName) break;
     to = target_.nextName();
   }
-  platform::throwFileError("cannot write file", to, std::error_code(EEXIST, std::generic_category()));
+  throwWriteError("cannot write file", to, EEXIST);
 }
 
 void OutputFile::flush() {
-  if (!fd_) platform::throwFileError("cannot write file", target_.path, std::error_code(EBADF, std::generic_category()));
-  if (::FlushFileBuffers(handleOf(fd_)) == 0) platform::throwLastWindowsError("cannot write file", target_.path);
+  if (!fd_) throwWriteError("cannot write file", target_.path, EBADF);
+  if (::FlushFileBuffers(handleOf(fd_)) == 0) throwLastWriteError("cannot write file", target_.path);
   flushed_ = true;
 }
 

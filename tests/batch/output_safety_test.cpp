@@ -3,21 +3,33 @@
 // and with no hidden file left in it.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch_sources.h"
+#ifndef _WIN32
 #include "child_process.h"
+#endif
 #include "chunk_builder.h"
 #include "output_file.h"
 #include "report_line.h"
+#ifdef KORVALT_NO_SNDFILE
+#include "aiff_format.h"
+#include "byte_view.h"
+#include "wav_format.h"
+#else
 #include "sndfile_reader.h"
+#endif
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -65,6 +77,34 @@ std::string outputOf(const std::string& line) {
   return line.substr(arrow + 4, bracket - arrow - 4);
 }
 
+#ifdef KORVALT_NO_SNDFILE
+// The 16-bit samples of a WAV or AIFF file, found by our own readers where
+// libsndfile is not built.
+std::vector<std::uint16_t> samples16(const fs::path& path) {
+  const Bytes bytes = readFile(path);
+  const ByteView view(bytes);
+  std::vector<std::uint16_t> values;
+  if (bytes.size() >= 4 && bytes[0] == 'R') {
+    const WavInfo info = readWav(view);
+    for (std::int64_t at = info.dataOffset; at + 2 <= info.dataOffset + info.dataLength; at += 2) {
+      values.push_back(view.u16le(static_cast<std::uint64_t>(at)));
+    }
+  } else {
+    const AiffInfo info = readAiff(view);
+    for (std::int64_t at = info.soundDataOffset; at + 2 <= info.soundDataOffset + info.soundDataLength; at += 2) {
+      values.push_back(view.u16be(static_cast<std::uint64_t>(at)));
+    }
+  }
+  return values;
+}
+
+void expectSameSamples(const fs::path& source, const fs::path& output) {
+  SCOPED_TRACE(output.string());
+  const auto in = samples16(source);
+  EXPECT_FALSE(in.empty());
+  EXPECT_TRUE(samples16(output) == in);
+}
+#else
 // libsndfile reads the output and finds the source's samples.
 void expectSameSamples(const fs::path& source, const fs::path& output) {
   SCOPED_TRACE(output.string());
@@ -73,6 +113,7 @@ void expectSameSamples(const fs::path& source, const fs::path& output) {
   EXPECT_EQ(out.frames, in.frames);
   EXPECT_TRUE(out.samples == in.samples);
 }
+#endif
 
 // A folder from an earlier run holds Pad.wav and Pad.aif; a batch over both
 // converts each, overwrite on or off, in either order. Neither original may
@@ -108,6 +149,27 @@ TEST(BatchOutputs, SourcesOfTheBatchAreNeverReplaced) {
   }
 }
 
+// T.AIF holds WAV data: where names ignore case its output T.aif is the
+// source itself and goes to the next name, overwrite on or off.
+TEST(BatchOutputs, SourceNamedAsItsOutputInAnotherCaseStays) {
+  for (const bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "overwrite" : "no overwrite");
+    const TempDir dir;
+    const Bytes wav = richWav();
+    writeFile(dir / "T.AIF", wav);
+    const bool namesIgnoreCase = fs::exists(dir / "t.aif");
+    const auto report = convertAndReportFile(dir / "T.AIF", OutputChoices{.overwrite = overwrite}, nullptr);
+    EXPECT_TRUE(report.converted) << report.line;
+    const std::string output = namesIgnoreCase ? "T (1).aif" : "T.aif";
+    EXPECT_EQ(outputOf(report.line), output);
+    EXPECT_EQ(readFile(dir / "T.AIF"), wav);
+    expectSameSamples(dir / "T.AIF", dir / output);
+    std::vector<std::string> expected{"T.AIF", output};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(dir.path()), expected);
+  }
+}
+
 // A batch waiting behind the running one protects its sources as well; once
 // it is gone, overwrite replaces the old output again.
 TEST(BatchOutputs, SourcesOfAQueuedBatchAreNeverReplaced) {
@@ -137,6 +199,9 @@ TEST(BatchOutputs, SourceReachedThroughALinkedSubfolderStays) {
     const TempDir dir;
     const Bytes wav = richWav();
     writeFile(dir / "y.aif", wav);
+#ifdef _WIN32
+    if (!test::symlinksPossible(dir.path())) GTEST_SKIP() << "no symbolic link can be made here";
+#endif
     fs::create_directory_symlink(".", dir / "AIFF");
     const auto report = convertAndReportFile(dir / "y.aif", OutputChoices{.useSubfolder = true, .overwrite = overwrite}, nullptr);
     EXPECT_TRUE(report.converted) << report.line;
@@ -152,7 +217,12 @@ TEST(BatchOutputs, SourceReachedThroughALinkedSubfolderStays) {
 TEST(BatchOutputs, NameTakenBeforePublishingGoesToTheNextName) {
   const Bytes wav = richWav();
   const Bytes planted = {'m', 'i', 'n', 'e'};
+#ifdef _WIN32
+  // Windows has no unnamed files: the output is always written hidden.
+  for (const bool unnamed : {false}) {
+#else
   for (const bool unnamed : {true, false}) {
+#endif
     SCOPED_TRACE(unnamed ? "unnamed file" : "hidden file");
     detail::allowUnnamedOutputFiles(unnamed);
     {
@@ -193,6 +263,9 @@ TEST(BatchOutputs, NameTakenBeforePublishingGoesToTheNextName) {
 // A process killed in the middle of writing (SIGKILL cannot be caught)
 // leaves nothing: the unnamed file goes with its last descriptor.
 TEST(BatchOutputs, KilledConversionLeavesNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "kills a forked child; Windows has no fork (the Windows output file test covers a killed run)";
+#else
   const TempDir dir;
   const Bytes wav = richWav();
   writeFile(dir / "Take.wav", wav);
@@ -207,6 +280,7 @@ TEST(BatchOutputs, KilledConversionLeavesNoFile) {
   EXPECT_EQ(status, -1) << "the child was not killed";
   EXPECT_EQ(readFile(dir / "Take.wav"), wav);
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"AIFF", "Take.wav"}));
+#endif
 }
 
 // Every failure of the output says what failed, on which path and why.
@@ -230,6 +304,12 @@ TEST(BatchOutputs, WriteFailuresNameThePathAndTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const TempDir dir;
+#ifdef _WIN32
+    if (std::string_view(c.what) == "dangling link as the subfolder" && !test::symlinksPossible(dir.path())) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": no symbolic link can be made here\n";
+      continue;
+    }
+#endif
     writeFile(dir / "Take.wav", wav);
     c.prepare(dir);
     const auto before = entries(dir.path());
@@ -240,6 +320,7 @@ TEST(BatchOutputs, WriteFailuresNameThePathAndTheReason) {
     EXPECT_EQ(readFile(dir / "Take.wav"), wav);
     EXPECT_EQ(entries(dir.path()), before);
   }
+#ifndef _WIN32
   // A size limit in the middle of the samples: the write names the output.
   const TempDir dir;
   writeFile(dir / "Take.wav", wav);
@@ -254,11 +335,15 @@ TEST(BatchOutputs, WriteFailuresNameThePathAndTheReason) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Take.wav"}));
+#endif
 }
 
 // A FIFO, a socket or a device named like an audio file is refused without
 // waiting for it; the file beside it converts.
 TEST(BatchSourcesRead, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and /dev/null are POSIX";
+#else
   const TempDir dir;
   const Bytes wav = richWav();
   writeFile(dir / "real.wav", wav);
@@ -274,6 +359,7 @@ TEST(BatchSourcesRead, OnlyRegularFilesAreRead) {
   EXPECT_TRUE(report.converted) << report.line;
   expectSameSamples(dir / "real.wav", dir / "real.aif");
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"fifo.wav", "link.wav", "null.aif", "real.aif", "real.wav"}));
+#endif
 }
 
 }  // namespace
