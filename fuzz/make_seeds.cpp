@@ -107,6 +107,8 @@ std::vector<Seed> aiffSeeds() {
            .chunk("APPL", Bytes(4))
            .build()},
       {"aiff-cut-mark.aif", cut(full().build(), 12 + 26 + 8 + 14)},
+      {"aiff-streamed.aif", ChunkFile::aiff().containerSize(0).chunk("COMM", t::commData(2, 0, 16, rate))
+                                .chunk("SSND", t::ssndData(frames), 0, false).raw({1, 2, 3}).build()},
       {"aiff-odd-rate.aif", ChunkFile::aiff().chunk("COMM", t::commData(1, 1, 16, {0x40, 0x0D, 0xAC, 0x45, 0, 0, 0, 0, 0, 0}))
                                 .chunk("SSND", t::ssndData({1, 2})).build()},
   };
