@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "environment.h"
 #include "texts.h"
 
 namespace korvalt {
@@ -20,14 +21,18 @@ TEST(StatusTexts, EnglishKeys) {
 
 TEST(StatusTexts, CatalogGivesTranslationsAndSingular) {
   bindTextDomains(TEST_LOCALEDIR);
-  setenv("LANGUAGE", "de", 1);
+  test::setEnvironment("LANGUAGE", "de");
   std::setlocale(LC_ALL, "C.UTF-8");
   EXPECT_EQ(noFilesNotice(), "Keine WAV- oder AIFF-Dateien gefunden.");
   EXPECT_EQ(convertingStatus("a.wav"), "Konvertiere a.wav \xE2\x80\xA6");
   EXPECT_EQ(doneStatus(1), "Fertig \xE2\x80\x93 1 Datei verarbeitet.");
   EXPECT_EQ(doneStatus(3), "Fertig \xE2\x80\x93 3 Dateien verarbeitet.");
-  unsetenv("LANGUAGE");
+  test::unsetEnvironment("LANGUAGE");
   std::setlocale(LC_ALL, "C");
+#if defined(_WIN32) || defined(__APPLE__)
+  // The own catalog reader there picks the language once per binding.
+  bindTextDomains(TEST_LOCALEDIR);
+#endif
 }
 
 }  // namespace

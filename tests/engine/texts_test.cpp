@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "conversion_error.h"
+#include "environment.h"
 #include "summary.h"
 
 namespace korvalt {
@@ -16,12 +17,16 @@ class GermanCatalog : public ::testing::Test {
  protected:
   void SetUp() override {
     bindTextDomains(TEST_LOCALEDIR);
-    setenv("LANGUAGE", "de", 1);
+    test::setEnvironment("LANGUAGE", "de");
     std::setlocale(LC_ALL, "C.UTF-8");
   }
   void TearDown() override {
-    unsetenv("LANGUAGE");
+    test::unsetEnvironment("LANGUAGE");
     std::setlocale(LC_ALL, "C");
+#if defined(_WIN32) || defined(__APPLE__)
+    // The own catalog reader there picks the language once per binding.
+    bindTextDomains(TEST_LOCALEDIR);
+#endif
   }
 };
 
@@ -37,8 +42,12 @@ TEST_F(GermanCatalog, LooksUpTextsPluralsAndFallsBackToEnglish) {
 TEST_F(GermanCatalog, ErrorMessageFollowsTheLocalizationWhenAskedFor) {
   const ConversionError error = ConversionError::unsupported("0 channels");
   EXPECT_EQ(error.errorDescription(), "Nicht unterstütztes Format: 0 channels");
-  unsetenv("LANGUAGE");
+  test::unsetEnvironment("LANGUAGE");
   std::setlocale(LC_ALL, "C");
+#if defined(_WIN32) || defined(__APPLE__)
+  // The own catalog reader there picks the language once per binding.
+  bindTextDomains(TEST_LOCALEDIR);
+#endif
   EXPECT_EQ(error.errorDescription(), "Unsupported format: 0 channels");
 }
 
