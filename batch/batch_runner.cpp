@@ -22,6 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMostDefaultJobs = 8;
+// Finished outputs waiting to be published at most: each is an open file.
+constexpr std::size_t kMostWaiting = 64;
+// Threads that flush finished outputs: a flush mostly waits for the disk,
+// and the disk commits the flushes that wait together at once. One job
+// finishes files slower than several, and more threads than it keeps busy
+// only slow it down.
+constexpr std::size_t kFlushThreads = 32;
+constexpr std::size_t kOneJobFlushThreads = 4;
 // How often the caller's thread looks at the cancel request and the progress.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
@@ -92,7 +100,7 @@ FileReport convertOne(const BatchCallbacks& callbacks, const BatchFile& file, co
 class Flushers {
  public:
   Flushers() {
-    for (std::size_t i = 0; i < kThreads; ++i) threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < kOneJobFlushThreads; ++i) threads_.emplace_back([this] { run(); });
   }
   ~Flushers() {
     {
@@ -134,9 +142,6 @@ class Flushers {
   }
 
  private:
-  static constexpr std::size_t kThreads = 4;
-  static constexpr std::size_t kMostWaiting = 64;
-
   struct Waiting {
     std::size_t index;
     PreparedReport prepared;
@@ -269,19 +274,30 @@ class ParallelRun {
     {
       Helpers helpers(*this);
       for (std::size_t i = 0; i < count; ++i) helpers.threads.emplace_back([this] { work(); });
+      if (!callbacks_.convert) {
+        for (std::size_t i = 0; i < kFlushThreads; ++i) helpers.threads.emplace_back([this] { flushWork(); });
+      }
       handOver();
     }
     if (end_ == BatchEnd::cancelled) {
-      // What finished before the cancel still gets its line.
+      // What finished before the cancel is put in place and still gets its line.
       for (; next_ < slots_.size(); ++next_) {
-        if (slots_[next_].state == State::done && callbacks_.report) callbacks_.report(next_, slots_[next_].report);
+        Slot& slot = slots_[next_];
+        if (slot.prepared) {
+          publish(slot);
+          slot.state = State::done;  // the other threads have ended
+        }
+        if (slot.state == State::done && callbacks_.report) callbacks_.report(next_, slot.report);
       }
     }
     return end_;
   }
 
  private:
-  enum class State { waiting, running, done, cancelled };
+  // A file converted by the engine is prepared, then flushed on a thread of
+  // its own, then published by the caller in list order; only then is it
+  // done. One converted by callbacks.convert is done when it returns.
+  enum class State { waiting, running, prepared, flushing, flushed, done, cancelled };
 
   // Stopped and joined however the caller's side is left.
   struct Helpers {
@@ -301,6 +317,7 @@ class ParallelRun {
     std::vector<std::size_t> after;  // earlier files this one waits for
     std::atomic<std::uint64_t> doneBytes{0};
     FileReport report;
+    std::optional<PreparedReport> prepared;  // from prepared until published
   };
 
   bool finished(std::size_t i) const { return slots_[i].state == State::done || slots_[i].state == State::cancelled; }
@@ -309,7 +326,10 @@ class ParallelRun {
   // Called with the lock held.
   std::optional<std::size_t> nextRunnable() {
     while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != State::waiting) ++firstWaiting_;
-    for (std::size_t i = firstWaiting_; i < slots_.size(); ++i) {
+    // Files finished but not yet handed over are open files: so many, and no
+    // further file starts.
+    const std::size_t end = std::min(slots_.size(), next_ + kMostWaiting);
+    for (std::size_t i = firstWaiting_; i < end; ++i) {
       const Slot& slot = slots_[i];
       if (slot.state != State::waiting) continue;
       if (std::all_of(slot.after.begin(), slot.after.end(), [&](std::size_t j) { return finished(j); })) return i;
@@ -331,22 +351,60 @@ class ParallelRun {
       slot.state = State::running;
       lock.unlock();
       FileReport report;
+      std::optional<PreparedReport> prepared;
       bool cancelled = false;
+      const ProgressCallback progress = [&](double fraction) {
+        if (cancel_.load()) throw ConversionCancelled{};
+        slot.doneBytes.store(bytesOf(fraction, sizes_[*index]));
+      };
       try {
-        report = convertOne(callbacks_, files_[*index], [&](double fraction) {
-          if (cancel_.load()) throw ConversionCancelled{};
-          slot.doneBytes.store(bytesOf(fraction, sizes_[*index]));
-        });
+        if (callbacks_.convert) {
+          report = callbacks_.convert(files_[*index].source, files_[*index].choices, progress);
+        } else {
+          prepared = convertAndPrepareReport(files_[*index].source, files_[*index].choices, progress);
+        }
       } catch (const ConversionCancelled&) {
         cancelled = true;
       }
       lock.lock();
       slot.report = std::move(report);
-      slot.state = cancelled ? State::cancelled : State::done;
+      slot.prepared = std::move(prepared);
+      slot.state = cancelled ? State::cancelled : slot.prepared ? State::prepared : State::done;
       finishedBytes_ += sizes_[*index];
       workChanged_.notify_all();
       fileFinished_.notify_one();
     }
+  }
+
+  // Flushes prepared files, the earliest first, until stopped; a file whose
+  // flush is under way when the stop comes is flushed to its end.
+  void flushWork() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      Slot* slot = nullptr;
+      workChanged_.wait(lock, [&] {
+        if (stopping_) return true;
+        for (std::size_t i = next_; i < slots_.size() && i < next_ + kMostWaiting && !slot; ++i) {
+          if (slots_[i].state == State::prepared) slot = &slots_[i];
+        }
+        return slot != nullptr;
+      });
+      if (stopping_) return;
+      slot->state = State::flushing;
+      lock.unlock();
+      slot->prepared->flush();
+      lock.lock();
+      slot->state = State::flushed;
+      fileFinished_.notify_one();
+    }
+  }
+
+  // Puts a prepared or flushed file in place, flushing it unless that was
+  // done, and takes its report. On the caller's thread, while no other
+  // thread touches the slot; the caller then marks it done.
+  static void publish(Slot& slot) {
+    slot.report = slot.prepared->publish();
+    slot.prepared.reset();
   }
 
   void stop() {
@@ -376,12 +434,23 @@ class ParallelRun {
     return now;
   }
 
-  // The caller's side: reports in list order, the cancel request, progress.
+  bool handable(std::size_t i) const { return finished(i) || slots_[i].state == State::flushed; }
+
+  // The caller's side: publishing and reports in list order, the cancel
+  // request, progress.
   void handOver() {
     std::unique_lock lock(mutex_);
     while (next_ < slots_.size()) {
-      fileFinished_.wait_for(lock, kPollInterval, [&] { return finished(next_); });
-      while (next_ < slots_.size() && finished(next_) && end_ == BatchEnd::finished) {
+      fileFinished_.wait_for(lock, kPollInterval, [&] { return handable(next_); });
+      while (next_ < slots_.size() && handable(next_) && end_ == BatchEnd::finished) {
+        if (slots_[next_].state == State::flushed) {
+          lock.unlock();
+          publish(slots_[next_]);
+          lock.lock();
+          slots_[next_].state = State::done;
+          // Its family's next file may start now.
+          workChanged_.notify_all();
+        }
         if (slots_[next_].state == State::done && callbacks_.report) {
           lock.unlock();
           const bool goOn = callbacks_.report(next_, slots_[next_].report);
@@ -389,6 +458,7 @@ class ParallelRun {
           if (!goOn) end_ = BatchEnd::stopped;
         }
         ++next_;
+        workChanged_.notify_all();
       }
       if (end_ == BatchEnd::finished && callbacks_.cancelRequested) {
         lock.unlock();

@@ -272,17 +272,21 @@ TEST(DefaultJobCount, CoresAtMostEight) {
 namespace korvalt {
 namespace {
 
-// With one job the outputs are flushed while the next files are converted
-// and published in list order: each is complete at its name, with no hidden
-// file of its own left, when its line is handed over; a cancel puts in place
-// and reports what was converted before it, and nothing else is left.
-TEST(RunBatch, OneJobHandsOverEachLineAfterItsOutputIsInPlace) {
+// With one job or several the outputs are flushed while the next files are
+// converted and published in list order: each is complete at its name, with
+// no hidden file of its own left, when its line is handed over; a cancel puts
+// in place and reports what was converted before it, and nothing else is left.
+TEST(RunBatch, EachLineIsHandedOverAfterItsOutputIsInPlace) {
   // Named hidden files, so that an output not yet published can be seen.
   detail::allowUnnamedOutputFiles(false);
   const struct {
     const char* name;
+    int jobs;
     std::size_t cancelAfterReports;  // 0: never
-  } cases[] = {{"whole batch", 0}, {"cancelled after three lines", 3}};
+  } cases[] = {{"whole batch", 1, 0},
+               {"cancelled after three lines", 1, 3},
+               {"four jobs, whole batch", 4, 0},
+               {"four jobs, cancelled after three lines", 4, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
@@ -320,7 +324,7 @@ TEST(RunBatch, OneJobHandsOverEachLineAfterItsOutputIsInPlace) {
       return true;
     };
     callbacks.cancelRequested = [&] { return c.cancelAfterReports != 0 && reports >= c.cancelAfterReports; };
-    const BatchEnd end = runBatch(files, 1, callbacks);
+    const BatchEnd end = runBatch(files, c.jobs, callbacks);
     EXPECT_EQ(end, c.cancelAfterReports == 0 ? BatchEnd::finished : BatchEnd::cancelled);
     EXPECT_FALSE(anyHidden(dir.path()));
     ASSERT_GE(lines.size(), 4U);

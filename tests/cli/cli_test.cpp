@@ -569,11 +569,14 @@ TEST_F(KorvaltConvert, InterruptingParallelJobsLeavesNoHiddenFile) {
       EXPECT_TRUE(std::all_of(seen.samples.begin(), seen.samples.end(), [](int s) { return s == 0x05050000; })) << file;
     }
     EXPECT_EQ(lines(run.out).size(), expected.size()) << run.out;
-    EXPECT_LT(expected.size(), 6U);
     for (const auto& file : filesBelow(tree.path())) {
       EXPECT_TRUE(file.find("/AIFF/") != std::string::npos || fs::path(file).filename() == "big.wav") << file;
       EXPECT_NE(fs::path(file).filename().string().front(), '.') << "hidden file left: " << file;
     }
+    // All six converted before the signal (a cancel still puts in place what
+    // was converted): bigger files, so that it meets running conversions.
+    if (expected.size() == 6U) continue;
+    EXPECT_LT(expected.size(), 6U);
     return;
   }
   FAIL() << "every conversion finished before the signal reached it";
