@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -36,6 +40,25 @@ TEST(MacRoman, HighHalf) {
   EXPECT_EQ(decode({'L', 'o', 'o', 'p', ' ', 0xA5, ' ', 0x8A, 0xA7}), "Loop • äß");
 }
 
+#ifdef _WIN32
+// Windows' own Mac OS Roman code page as a second opinion, byte by byte.
+TEST(MacRoman, AgreesWithTheSystemsCodePage) {
+  for (int b = 0x80; b < 0x100; ++b) {
+    // An older table there (Wine's at least) for these two: the ohm sign
+    // instead of the Greek omega, and no code point for the logo.
+    if (b == 0xBD || b == 0xF0) continue;
+    SCOPED_TRACE(b);
+    const char in[1] = {static_cast<char>(b)};
+    wchar_t wide[4] = {};
+    const int units = ::MultiByteToWideChar(10000, MB_ERR_INVALID_CHARS, in, 1, wide, 4);
+    ASSERT_GT(units, 0);
+    char out[8] = {};
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, units, out, sizeof out, nullptr, nullptr);
+    ASSERT_GT(bytes, 0);
+    EXPECT_EQ(decode({static_cast<std::uint8_t>(b)}), std::string(out, static_cast<std::size_t>(bytes)));
+  }
+}
+#else
 // The C library's converter as a second opinion, byte by byte.
 TEST(MacRoman, AgreesWithIconv) {
   iconv_t cd = iconv_open("UTF-8", "MACINTOSH");
@@ -56,6 +79,7 @@ TEST(MacRoman, AgreesWithIconv) {
   }
   iconv_close(cd);
 }
+#endif
 
 }  // namespace
 }  // namespace korvalt

@@ -15,7 +15,9 @@
 #include "aiff_format.h"
 #include "aiff_to_wav.h"
 #include "chunk_builder.h"
+#ifndef KORVALT_NO_SNDFILE
 #include "sndfile_reader.h"
+#endif
 #include "temp_dir.h"
 #include "text_encoding.h"
 #include "wav_format.h"
@@ -62,6 +64,7 @@ ChunkFile monoAiff() {
       .chunk("SSND", test::ssndData(Bytes(2 * kFrames, 0)));
 }
 
+#ifndef KORVALT_NO_SNDFILE
 std::string utf8OfMacRoman(const std::string& bytes) {
   return macRomanToUtf8(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
@@ -119,6 +122,7 @@ bool sameAsSndfileShowsAiff(const Texts& shown, const Texts& texts) {
   return same(shown.title, texts.title) && same(shown.artist, texts.artist) &&
          same(shown.copyright, texts.copyright) && same(shown.comment, texts.comment);
 }
+#endif
 
 std::vector<Named> markersOf(const AiffInfo& info) {
   std::vector<Named> names;
@@ -311,9 +315,11 @@ TEST(KeepNamesAndText, WavToAiff) {
     const AiffInfo ours = readBack<AiffInfo>(dir / "out.aif", readAiff);
     EXPECT_EQ(markersOf(ours), c.markers);
     EXPECT_EQ(textsOf(ours), c.texts);
+#ifndef KORVALT_NO_SNDFILE
     EXPECT_EQ(sndfileNames(dir / "out.aif", true), c.markers);
     EXPECT_TRUE(sameAsSndfileShowsAiff(sndfileTexts(dir / "out.aif"), c.texts))
         << ::testing::PrintToString(sndfileTexts(dir / "out.aif"));
+#endif
 
     // Without the setting the same source gives what it always gave.
     const ConversionResult plain = convertWavToAiff(dir / "in.wav", dir / "plain.aif", nullptr);
@@ -399,6 +405,7 @@ TEST(KeepNamesAndText, AiffToWav) {
     EXPECT_EQ(textsOf(ours), c.texts);
     EXPECT_TRUE(ours.otherChunks.empty()) << ours.otherChunks.front();
 
+#ifndef KORVALT_NO_SNDFILE
     // libsndfile sees the cue points with their labels, a region only by its start.
     std::vector<Named> starts;
     for (const Named& cue : c.cues) {
@@ -409,6 +416,7 @@ TEST(KeepNamesAndText, AiffToWav) {
     }
     EXPECT_EQ(sndfileNames(dir / "out.wav", false), starts);
     EXPECT_EQ(sndfileTexts(dir / "out.wav"), c.texts);
+#endif
 
     convertAiffToWav(dir / "in.aif", dir / "plain.wav", nullptr);
     convertAiffToWavWithText(dir / "in.aif", dir / "off.wav", nullptr, NamesAndText::dropped);

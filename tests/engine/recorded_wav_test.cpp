@@ -13,7 +13,9 @@
 #include "aiff_format.h"
 #include "chunk_builder.h"
 #include "mapped_file.h"
+#ifndef KORVALT_NO_SNDFILE
 #include "sndfile_reader.h"
+#endif
 #include "temp_dir.h"
 #include "wav_to_aiff.h"
 
@@ -48,12 +50,14 @@ std::vector<std::int64_t> aiffSamples(const fs::path& path, std::int64_t& bits) 
   return values;
 }
 
+#ifndef KORVALT_NO_SNDFILE
 // libsndfile's view: every sample scaled to 32 bits.
 std::vector<std::int64_t> peerSamples(const fs::path& path, int shift) {
   std::vector<std::int64_t> values;
   for (const int v : test::readWithSndfile(path).samples) values.push_back(static_cast<std::int64_t>(v) >> shift);
   return values;
 }
+#endif
 
 struct Converted {
   ConversionResult result;
@@ -112,9 +116,11 @@ TEST(RecordedWav, UnsetDataSizeTakesTheSamplesToTheEnd) {
     EXPECT_EQ(out.bits, 16);
     const std::vector<std::int64_t> expected(c.expected.begin(), c.expected.end());
     EXPECT_EQ(out.ours, expected);
+#ifndef KORVALT_NO_SNDFILE
     if (!expected.empty()) {
       EXPECT_EQ(peerSamples(dir / "out.aif", 16), expected);
     }
+#endif
   }
 }
 
@@ -190,8 +196,10 @@ TEST(RecordedWav, SamplesInTheLowBytesOfTheirContainers) {
     }
     ASSERT_EQ(out.ours.size(), expected.size());
     EXPECT_TRUE(out.ours == expected) << "our reader finds other samples";
+#ifndef KORVALT_NO_SNDFILE
     EXPECT_TRUE(peerSamples(dir / "out.aif", 32 - static_cast<int>(c.bits)) == expected)
         << "libsndfile finds other samples";
+#endif
   }
 }
 
