@@ -87,11 +87,6 @@ std::vector<std::string> familyKeys(const BatchFile& file) {
   return keys;
 }
 
-FileReport convertOne(const BatchCallbacks& callbacks, const BatchFile& file, const ProgressCallback& progress) {
-  if (callbacks.convert) return callbacks.convert(file.source, file.choices, progress);
-  return convertAndReportFile(file.source, file.choices, progress);
-}
-
 // Flushes prepared files to the disk on a few threads of their own while
 // the caller's thread converts the next ones; the caller then publishes them
 // in list order, each after its own flush. The flushes of files finished
@@ -195,7 +190,8 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
       const std::string name = pathText(files[i].source.filename());
       FileReport report;
       try {
-        report = convertOne(callbacks, files[i], inOrderProgress(callbacks, i, done, sizes[i], total, name));
+        report = callbacks.convert(files[i].source, files[i].choices,
+                                   inOrderProgress(callbacks, i, done, sizes[i], total, name));
       } catch (const ConversionCancelled&) {
         return BatchEnd::cancelled;
       }

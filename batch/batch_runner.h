@@ -39,7 +39,9 @@ struct BatchCallbacks {
   std::function<void(const BatchProgress& progress)> progress;
   // Asked often; true cancels every running file and starts no further one.
   std::function<bool()> cancelRequested;
-  // How one file is converted, on any thread; convertAndReportFile when empty.
+  // How one file is converted, on any thread. When empty, the engine
+  // converts it (convertAndPrepareReport) and the batch flushes and publishes
+  // the output before its report is handed over.
   std::function<FileReport(const std::filesystem::path&, const OutputChoices&, const ProgressCallback&)> convert;
 };
 
