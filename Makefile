@@ -3,6 +3,7 @@
 BUILD ?= build/debug
 RELEASE ?= build/release
 ASAN ?= build/asan
+TSAN ?= build/tsan
 FUZZDIR ?= build/fuzz
 PACKAGE ?= build/package
 WINDOWS ?= build/windows
@@ -11,7 +12,7 @@ KORVALT_UPDATE_HOST ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps deps-test build build-tests run test test-asan windows test-windows bench bench-record fuzz install package test-package clean pot screenshots
+.PHONY: all deps deps-test build build-tests run test test-asan test-tsan windows test-windows bench bench-record fuzz install package test-package clean pot screenshots
 
 all: build
 
@@ -42,6 +43,16 @@ test-asan: deps-test
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L unit
+
+# The tests without the window under ThreadSanitizer, the command line's
+# parallel and flushing runs among them. The reading of a source shortened
+# while mapped is left out: the zero page the read guard maps over the lost
+# one counts as a write by the thread that took the fault.
+test-tsan: deps-test
+	cmake --preset tsan
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -E 'SourceShortenedWhileReadIsAnError'
 
 # korvalt-convert.exe for 64-bit Windows, cross-built with MinGW-w64 and
 # linked statically: $(WINDOWS)/cli/korvalt-convert.exe needs no DLL beside it.

@@ -3,6 +3,11 @@ if(KORVALT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KORVALT_SANITIZE_THREADS)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # The fuzz build instruments all code for coverage and the sanitizers; only
 # the fuzz targets link the fuzzing engine itself.
 if(KORVALT_FUZZ)

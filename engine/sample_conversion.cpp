@@ -7,9 +7,19 @@
 // an AVX2 copy is built beside the baseline one and picked at run time:
 // SSE2 has no byte shuffle, and 4-byte samples want one to run at memory speed.
 // ELF systems pick at load time (target_clones, through ifunc); elsewhere
-// (Windows, macOS) the first call asks the CPU once.
+// (Windows, macOS) and under ThreadSanitizer, whose instrumented ifunc
+// resolver would run before its runtime is set up, the first call asks the
+// CPU once.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVALT_NO_IFUNC 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KORVALT_NO_IFUNC 1
+#endif
 #if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones) && defined(__ELF__)
+#if __has_attribute(target_clones) && defined(__ELF__) && !defined(KORVALT_NO_IFUNC)
 #define KORVALT_VECTOR_LOOP(name, ...) \
   __attribute__((target_clones("avx2", "default"))) void name(const Byte* __restrict in, Byte* __restrict out, Count n) __VA_ARGS__
 #elif __has_attribute(target) && __has_builtin(__builtin_cpu_supports)
