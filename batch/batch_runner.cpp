@@ -30,8 +30,11 @@ constexpr std::size_t kMostWaiting = 64;
 // only slow it down.
 constexpr std::size_t kFlushThreads = 32;
 constexpr std::size_t kOneJobFlushThreads = 4;
-// How often the caller's thread looks at the cancel request and the progress.
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// How often the caller's thread looks at the cancel request: often, since
+// the jobs see a cancel only through it and finish files meanwhile.
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// How often it tells the progress.
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 std::uint64_t sizeOf(const fs::path& path) {
   std::error_code ec;
@@ -436,6 +439,7 @@ class ParallelRun {
   // request, progress.
   void handOver() {
     std::unique_lock lock(mutex_);
+    auto lastProgress = std::chrono::steady_clock::time_point{};
     while (next_ < slots_.size()) {
       fileFinished_.wait_for(lock, kPollInterval, [&] { return handable(next_); });
       while (next_ < slots_.size() && handable(next_) && end_ == BatchEnd::finished) {
@@ -470,7 +474,9 @@ class ParallelRun {
         while (anyRunning()) fileFinished_.wait(lock);
         return;
       }
-      if (callbacks_.progress && next_ < slots_.size()) {
+      if (callbacks_.progress && next_ < slots_.size() &&
+          std::chrono::steady_clock::now() - lastProgress >= kProgressInterval) {
+        lastProgress = std::chrono::steady_clock::now();
         const BatchProgress now = progress();
         lock.unlock();
         callbacks_.progress(now);
