@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "conversion_error.h"
+#include "output_folder.h"
 #include "file_calls.h"
 
 namespace korvalt {
@@ -20,25 +21,6 @@ namespace {
 
 [[noreturn]] void throwSystemError(const char* what, const std::filesystem::path& path, int error) {
   throw WriteError(what, path, std::error_code(error, std::system_category()));
-}
-
-// Creates the output's folder with its missing parents. A link on the way
-// that leads nowhere is named as such, not as the "File exists" the system
-// gives for it.
-void createFolder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!ec) return;
-  std::filesystem::path part;
-  for (const auto& piece : folder) {
-    part /= piece;
-    std::error_code statusError;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(part, statusError)) &&
-        !std::filesystem::exists(std::filesystem::status(part, statusError))) {
-      throwSystemError("cannot create folder", part, ENOENT);
-    }
-  }
-  throw WriteError("cannot create folder", folder, ec);
 }
 
 std::atomic<bool> unnamedAllowed{true};
@@ -118,7 +100,7 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   if (std::filesystem::symlink_status(output, ec).type() == std::filesystem::file_type::directory) {
     throw ConversionError::writeFailed(output.string(), std::error_code(EISDIR, std::system_category()));
   }
-  if (const auto parent = output.parent_path(); !parent.empty()) createFolder(parent);
+  if (const auto parent = output.parent_path(); !parent.empty()) createOutputFolder(parent);
 
   // Mode 0666 rather than mkstemp's 0600: the file gets the permissions a
   // plain create gives (umask, default ACLs), without touching the umask.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "output_folder.h"
 #include "windows_error.h"
 #include "path_text.h"
 #include "system.h"
@@ -59,23 +60,6 @@ std::filesystem::path hiddenCandidate(const std::filesystem::path& output, std::
 
 [[noreturn]] void throwLastWriteError(const char* what, const std::filesystem::path& path) {
   throw WriteError(what, path, platform::lastWindowsError());
-}
-
-// As create_directories, with a dangling link on the way named as missing.
-void createFolder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!ec) return;
-  std::filesystem::path part;
-  for (const auto& piece : folder) {
-    part /= piece;
-    std::error_code statusError;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(part, statusError)) &&
-        !std::filesystem::exists(std::filesystem::status(part, statusError))) {
-      throwWriteError("cannot create folder", part, ENOENT);
-    }
-  }
-  throw WriteError("cannot create folder", folder, platform::portableError(ec));
 }
 
 HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
@@ -122,7 +106,7 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   if (std::filesystem::symlink_status(output, ec).type() == std::filesystem::file_type::directory) {
     throw ConversionError::writeFailed(pathText(output), std::error_code(EISDIR, std::generic_category()));
   }
-  if (const auto parent = output.parent_path(); !parent.empty()) createFolder(parent);
+  if (const auto parent = output.parent_path(); !parent.empty()) createOutputFolder(parent);
 
   std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId()));
   // Created to go when its handle closes, so that no moment is left in which
