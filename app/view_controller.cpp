@@ -34,9 +34,6 @@ namespace korvalt {
 
 namespace {
 
-constexpr const char* kUseSubfolderKey = "UseAIFFSubfolder";
-constexpr const char* kOverwriteKey = "OverwriteExisting";
-constexpr const char* kKeepTextKey = "KeepNamesAndText";
 constexpr double kLogFontPoints = 11.0;
 // The progress bar counts in whole steps; this many make up 1.0.
 constexpr int kProgressSteps = 10000;
@@ -53,9 +50,9 @@ QFont makeLogFont() {
   return fixed;
 }
 
-void storeCheckboxSetting(const QCheckBox* sender, const char* key) {
+void storeCheckboxSetting(const QCheckBox* sender, const CheckboxSetting& setting) {
   QSettings settings;
-  settings.setValue(QLatin1String(key), sender->isChecked());
+  settings.setValue(QLatin1String(setting.key), sender->isChecked());
   settings.sync();
 }
 
@@ -81,17 +78,12 @@ void ViewController::setupUi() {
   m_dropView = new DropView(this);
   layout->addWidget(m_dropView, 2);
 
-  m_subfolderCheckbox = new QCheckBox(qtTr("&Save converted files in a subfolder (AIFF or WAV)"), this);
-  connect(m_subfolderCheckbox, &QCheckBox::clicked, this, [this] { subfolderChanged(m_subfolderCheckbox); });
-  layout->addWidget(m_subfolderCheckbox);
-
-  m_overwriteCheckbox = new QCheckBox(qtTr("&Overwrite existing files"), this);
-  connect(m_overwriteCheckbox, &QCheckBox::clicked, this, [this] { overwriteChanged(m_overwriteCheckbox); });
-  layout->addWidget(m_overwriteCheckbox);
-
-  m_keepTextCheckbox = new QCheckBox(qtTr("&Keep marker names and text"), this);
-  connect(m_keepTextCheckbox, &QCheckBox::clicked, this, [this] { keepTextChanged(m_keepTextCheckbox); });
-  layout->addWidget(m_keepTextCheckbox);
+  for (const CheckboxSetting& setting : kCheckboxSettings) {
+    auto* box = new QCheckBox(qtTr(setting.text), this);
+    connect(box, &QCheckBox::clicked, this, [box, &setting] { storeCheckboxSetting(box, setting); });
+    layout->addWidget(box);
+    m_checkboxes[static_cast<std::size_t>(setting.setting)] = box;
+  }
 
   auto* progressRow = new QHBoxLayout;
   m_progressIndicator = new QProgressBar(this);
@@ -130,9 +122,9 @@ void ViewController::becomeReady() {
   m_logView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
   const QSettings settings;
-  m_subfolderCheckbox->setChecked(settings.value(QLatin1String(kUseSubfolderKey), false).toBool());
-  m_overwriteCheckbox->setChecked(settings.value(QLatin1String(kOverwriteKey), false).toBool());
-  m_keepTextCheckbox->setChecked(settings.value(QLatin1String(kKeepTextKey), false).toBool());
+  for (const CheckboxSetting& setting : kCheckboxSettings) {
+    checkbox(setting.setting)->setChecked(settings.value(QLatin1String(setting.key), setting.byDefault).toBool());
+  }
 
   m_progressIndicator->setRange(0, kProgressSteps);
   setProgressValue(0.0);
@@ -145,12 +137,6 @@ void ViewController::becomeReady() {
     if (!pending.empty()) processURLs(pending);
   }
 }
-
-void ViewController::subfolderChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kUseSubfolderKey); }
-
-void ViewController::overwriteChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kOverwriteKey); }
-
-void ViewController::keepTextChanged(QCheckBox* sender) { storeCheckboxSetting(sender, kKeepTextKey); }
 
 void ViewController::openDocument() { showOpenPanel(); }
 
@@ -171,12 +157,10 @@ std::vector<std::filesystem::path> ViewController::collectAudioFiles(
   return korvalt::collectAudioFiles(paths);
 }
 
-OutputChoices ViewController::outputChoices() const {
-  OutputChoices choices;
-  choices.useSubfolder = m_subfolderCheckbox->isChecked();
-  choices.overwrite = m_overwriteCheckbox->isChecked();
-  choices.keepNamesAndText = m_keepTextCheckbox->isChecked();
-  return choices;
+WindowChoices ViewController::choices() const {
+  WindowChoices chosen;
+  for (const CheckboxSetting& setting : kCheckboxSettings) setting.choose(chosen, checkbox(setting.setting)->isChecked());
+  return chosen;
 }
 
 void ViewController::processURLs(const std::vector<std::filesystem::path>& paths) {
@@ -185,7 +169,7 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& paths
     appendLog(qtText(noFilesNotice()));
     return;
   }
-  const OutputChoices choices = outputChoices();
+  const WindowChoices chosen = choices();
 
   m_totalFiles += static_cast<std::int64_t>(files.size());
   if (m_totalFiles >= 1) {
@@ -196,10 +180,10 @@ void ViewController::processURLs(const std::vector<std::filesystem::path>& paths
   // From now until the batch ends or is dropped no output replaces one of
   // its sources, whichever batch writes it.
   auto sources = std::make_shared<const BatchSources>(files);
-  m_workQueue.async([this, files = std::move(files), sources = std::move(sources), choices] {
+  m_workQueue.async([this, files = std::move(files), sources = std::move(sources), chosen] {
     std::vector<BatchFile> batch;
     batch.reserve(files.size());
-    for (const auto& file : files) batch.push_back({file, choices});
+    for (const auto& file : files) batch.push_back({file, chosen.output, chosen.conversion});
     convertBatch(batch);
   });
 }
@@ -228,8 +212,8 @@ void ViewController::convertBatch(const std::vector<BatchFile>& files) {
   };
   if (m_convert) {
     callbacks.convert = [this](const std::filesystem::path& source, const OutputChoices& choices,
-                               const ProgressCallback& progress) {
-      return FileReport{m_convert(source, choices, progress), true};
+                               const ConversionOptions& options, const ProgressCallback& progress) {
+      return FileReport{m_convert(source, choices, options, progress), true};
     };
   }
   runBatch(files, 1, callbacks);

@@ -1,20 +1,23 @@
 #pragma once
-// The controller of the main window: the two settings, the open panel, the
+// The controller of the main window: the settings, the open panel, the
 // collection of audio files, the serial conversion queue with its progress
 // and status, and the conversion log.
 
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "drop_view_delegate.h"
+#include "conversion_options.h"
 #include "conversion_types.h"
+#include "drop_view_delegate.h"
 #include "output_location.h"
+#include "window_settings.h"
 #include "work_queue.h"
 
 class QCheckBox;
@@ -36,8 +39,9 @@ class ViewController : public QWidget, public DropViewDelegate {
   // Converts one file and returns its report line; must let
   // ConversionCancelled thrown by the progress callback pass. Without one
   // the engine converts, its outputs flushed while the next files convert.
-  using ConvertFunction = std::function<std::string(const std::filesystem::path& source, const OutputChoices& choices,
-                                                    const ProgressCallback& progress)>;
+  using ConvertFunction =
+      std::function<std::string(const std::filesystem::path& source, const OutputChoices& choices,
+                                const ConversionOptions& options, const ProgressCallback& progress)>;
 
   // Builds the window's controls and loads the view: settings into the check
   // boxes, "Ready.", registration with appDelegate and its pending files.
@@ -46,9 +50,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   ~ViewController() override;
 
   DropView* dropView() const { return m_dropView; }
-  QCheckBox* subfolderCheckbox() const { return m_subfolderCheckbox; }
-  QCheckBox* overwriteCheckbox() const { return m_overwriteCheckbox; }
-  QCheckBox* keepTextCheckbox() const { return m_keepTextCheckbox; }
+  QCheckBox* checkbox(WindowSetting setting) const { return m_checkboxes[static_cast<std::size_t>(setting)]; }
   QProgressBar* progressIndicator() const { return m_progressIndicator; }
   // Beside the progress bar, shown while files are queued or converting.
   QPushButton* stopButton() const { return m_stopButton; }
@@ -62,17 +64,14 @@ class ViewController : public QWidget, public DropViewDelegate {
   // The progress bar's value from 0.0 to 1.0.
   double progressValue() const;
 
-  // The output choices the check boxes show now.
-  OutputChoices outputChoices() const;
+  // The output choices and conversion options the check boxes show now.
+  WindowChoices choices() const;
 
   // Starts one batch with the audio files found among paths (files and folders).
   void processURLs(const std::vector<std::filesystem::path>& paths) override;
   std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& paths) const;
   void appendLog(const QString& text);
 
-  void subfolderChanged(QCheckBox* sender);
-  void overwriteChanged(QCheckBox* sender);
-  void keepTextChanged(QCheckBox* sender);
   void openDocument();
 #ifdef KORVALT_UPDATE_CHECK
   void mnuCheckForUpdates();
@@ -110,9 +109,7 @@ class ViewController : public QWidget, public DropViewDelegate {
 
   // Children of this view, so they live as long as it does.
   DropView* m_dropView = nullptr;
-  QCheckBox* m_subfolderCheckbox = nullptr;
-  QCheckBox* m_overwriteCheckbox = nullptr;
-  QCheckBox* m_keepTextCheckbox = nullptr;
+  std::array<QCheckBox*, kCheckboxSettings.size()> m_checkboxes{};  // in the order of kCheckboxSettings
   QProgressBar* m_progressIndicator = nullptr;
   QPushButton* m_stopButton = nullptr;
   QLabel* m_statusLabel = nullptr;

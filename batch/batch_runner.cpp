@@ -193,7 +193,7 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
       const std::string name = pathText(files[i].source.filename());
       FileReport report;
       try {
-        report = callbacks.convert(files[i].source, files[i].choices,
+        report = callbacks.convert(files[i].source, files[i].choices, files[i].options,
                                    inOrderProgress(callbacks, i, done, sizes[i], total, name));
       } catch (const ConversionCancelled&) {
         return BatchEnd::cancelled;
@@ -237,7 +237,7 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
     const std::string name = pathText(files[i].source.filename());
     std::optional<PreparedReport> prepared;
     try {
-      prepared = convertAndPrepareReport(files[i].source, files[i].choices,
+      prepared = convertAndPrepareReport(files[i].source, files[i].choices, files[i].options,
                                          inOrderProgress(callbacks, i, done, sizes[i], total, name));
     } catch (const ConversionCancelled&) {
       publish(true);
@@ -358,9 +358,11 @@ class ParallelRun {
       };
       try {
         if (callbacks_.convert) {
-          report = callbacks_.convert(files_[*index].source, files_[*index].choices, progress);
+          report = callbacks_.convert(files_[*index].source, files_[*index].choices, files_[*index].options,
+                                      progress);
         } else {
-          prepared = convertAndPrepareReport(files_[*index].source, files_[*index].choices, progress);
+          prepared = convertAndPrepareReport(files_[*index].source, files_[*index].choices, files_[*index].options,
+                                             progress);
         }
       } catch (const ConversionCancelled&) {
         cancelled = true;

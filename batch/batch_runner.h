@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "conversion_options.h"
 #include "output_location.h"
 #include "report_line.h"
 
 namespace korvalt {
 
-// One file of a batch with the output choices that apply to it.
+// One file of a batch with the output choices and conversion options that
+// apply to it.
 struct BatchFile {
   std::filesystem::path source;
   OutputChoices choices;
+  ConversionOptions options;
 };
 
 // How far a batch has got, counted in source bytes: a finished file with all
@@ -42,7 +45,9 @@ struct BatchCallbacks {
   // How one file is converted, on any thread. When empty, the engine
   // converts it (convertAndPrepareReport) and the batch flushes and publishes
   // the output before its report is handed over.
-  std::function<FileReport(const std::filesystem::path&, const OutputChoices&, const ProgressCallback&)> convert;
+  std::function<FileReport(const std::filesystem::path&, const OutputChoices&, const ConversionOptions&,
+                           const ProgressCallback&)>
+      convert;
 };
 
 enum class BatchEnd { finished, cancelled, stopped };

@@ -149,16 +149,18 @@ FileDescription describeFile(const std::filesystem::path& source) {
     const Direction direction = detectFormat(source);
     MappedFile mapped(source);
     const auto read = [&](auto reader) { return guardedMappedRead(mapped, [&] { return reader(mapped.view()); }); };
+    const ConversionOptions dropping{.namesAndText = NamesAndText::dropped};
+    const ConversionOptions keepingText{.namesAndText = NamesAndText::kept};
     ConversionPreview plain;
     ConversionPreview keeping;
     if (direction == Direction::wavToAiff) {
       describeWav(read(readWav), d);
-      plain = previewWavToAiff(mapped, NamesAndText::dropped);
-      keeping = previewWavToAiff(mapped, NamesAndText::kept);
+      plain = previewWavToAiff(mapped, dropping);
+      keeping = previewWavToAiff(mapped, keepingText);
     } else {
       describeAiff(read(readAiff), d);
-      plain = previewAiffToWav(mapped, NamesAndText::dropped);
-      keeping = previewAiffToWav(mapped, NamesAndText::kept);
+      plain = previewAiffToWav(mapped, dropping);
+      keeping = previewAiffToWav(mapped, keepingText);
     }
     d.frames = plain.frames;
     d.warnings = std::move(plain.warnings);

@@ -87,10 +87,10 @@ std::string skippedLine(const std::string& sourceName, const std::filesystem::pa
 }
 
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
-                                const ProgressCallback& progress) {
+                                const ConversionOptions& options, const ProgressCallback& progress) {
   const std::string name = pathText(source.filename());
   try {
-    return {successLine(name, runConversion(source, choices, progress, isBatchSource)), true};
+    return {successLine(name, runConversion(source, choices, options, progress, isBatchSource)), true};
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {
@@ -101,11 +101,11 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
 }
 
 PreparedReport convertAndPrepareReport(const std::filesystem::path& source, const OutputChoices& choices,
-                                       const ProgressCallback& progress) {
+                                       const ConversionOptions& options, const ProgressCallback& progress) {
   PreparedReport prepared;
   prepared.name_ = pathText(source.filename());
   try {
-    prepared.result_ = runConversion(source, choices, progress, isBatchSource, &prepared.output_);
+    prepared.result_ = runConversion(source, choices, options, progress, isBatchSource, &prepared.output_);
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {
@@ -137,8 +137,8 @@ FileReport PreparedReport::publish() {
 }
 
 std::string convertAndReport(const std::filesystem::path& source, const OutputChoices& choices,
-                             const ProgressCallback& progress) {
-  return convertAndReportFile(source, choices, progress).line;
+                             const ConversionOptions& options, const ProgressCallback& progress) {
+  return convertAndReportFile(source, choices, options, progress).line;
 }
 
 }  // namespace korvalt

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "conversion_options.h"
 #include "conversion_types.h"
 #include "output_file.h"
 #include "output_location.h"
@@ -37,12 +38,12 @@ struct FileReport {
   bool skipped = false;  // left alone because its output name is taken: not a failure
 };
 
-// Converts source and reports the outcome; the output never replaces a
+// Converts source as options say and reports the outcome; the output never replaces a
 // source of a batch that runs or waits (BatchSources). Every failure becomes
 // a failure line, a taken output name with skipExisting a skipped line,
 // except ConversionCancelled, which propagates.
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
-                                const ProgressCallback& progress);
+                                const ConversionOptions& options, const ProgressCallback& progress);
 
 // A file converted and flushed on its way to the disk but not yet in place,
 // or one that needs no publishing (a failure, a skip).
@@ -58,7 +59,7 @@ class PreparedReport {
 
  private:
   friend PreparedReport convertAndPrepareReport(const std::filesystem::path&, const OutputChoices&,
-                                                const ProgressCallback&);
+                                                const ConversionOptions&, const ProgressCallback&);
   std::string name_;
   ConversionResult result_;
   PendingOutput output_;
@@ -69,11 +70,11 @@ class PreparedReport {
 // As convertAndReportFile, but the output is published only by publish(), so
 // that a batch can flush several finished files with few waits for the disk.
 PreparedReport convertAndPrepareReport(const std::filesystem::path& source, const OutputChoices& choices,
-                                       const ProgressCallback& progress);
+                                       const ConversionOptions& options, const ProgressCallback& progress);
 
 // Converts source and returns its success or failure line. Every failure
 // becomes a failure line, except ConversionCancelled, which propagates.
 std::string convertAndReport(const std::filesystem::path& source, const OutputChoices& choices,
-                             const ProgressCallback& progress);
+                             const ConversionOptions& options, const ProgressCallback& progress);
 
 }  // namespace korvalt

@@ -105,7 +105,7 @@ std::string infoText(const FileDescription& file) {
   return block;
 }
 
-std::string infoJson(const std::vector<FileDescription>& files, bool keepText) {
+std::string infoJson(const std::vector<FileDescription>& files, const ConversionOptions& options) {
   Json all = Json::array();
   for (const FileDescription& file : files) {
     Json entry;
@@ -154,7 +154,7 @@ std::string infoJson(const std::vector<FileDescription>& files, bool keepText) {
       if (*text) entry["text"][key] = **text;
     }
     for (const ChunkEntry& chunk : file.chunks) entry["chunks"].push_back({{"id", chunk.id}, {"size", chunk.size}});
-    const auto& warnings = keepText ? file.warningsKeepingText : file.warnings;
+    const auto& warnings = options.namesAndText == NamesAndText::kept ? file.warningsKeepingText : file.warnings;
     if (!warnings.empty()) entry["warnings"] = warnings;
     if (file.error) entry["error"] = *file.error;
     all.push_back(std::move(entry));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_options.h"
 #include "file_description.h"
 
 namespace korvalt::cli {
@@ -16,8 +17,8 @@ std::string infoText(const FileDescription& file);
 
 // The JSON array of every file, two blanks a level, ending in a line feed.
 // Keys a file has nothing for are left out; "warnings" holds those of a
-// conversion with or without --keep-text, as keepText says. Text that is not
-// UTF-8 has its bad bytes replaced by U+FFFD.
-std::string infoJson(const std::vector<FileDescription>& files, bool keepText);
+// conversion with the options, which keep names and text with --keep-text.
+// Text that is not UTF-8 has its bad bytes replaced by U+FFFD.
+std::string infoJson(const std::vector<FileDescription>& files, const ConversionOptions& options);
 
 }  // namespace korvalt::cli

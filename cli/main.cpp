@@ -122,7 +122,7 @@ int convertAll(const cli::Options& options) {
   for (const auto& file : files) {
     OutputChoices choices = options.output;
     if (!outputDir.empty()) choices.outputFolder = outputFolderInTree(file, outputDir);
-    batch.push_back({file.source, std::move(choices)});
+    batch.push_back({file.source, std::move(choices), options.conversion});
   }
 
   const BatchSources sources(files);
@@ -170,7 +170,7 @@ int describeAll(const cli::Options& options) {
     if (!options.json && !printText((i > 0 ? "\n" : "") + cli::infoText(description))) return kSomeFailed;
     if (options.json) descriptions.push_back(std::move(description));
   }
-  if (options.json && !printText(cli::infoJson(descriptions, options.output.keepNamesAndText))) return kSomeFailed;
+  if (options.json && !printText(cli::infoJson(descriptions, options.conversion))) return kSomeFailed;
   return anyFailed ? kSomeFailed : kAllConverted;
 }
 

@@ -134,7 +134,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         if (options.outputDir.empty()) return usageError(std::move(options), tr("the output folder must not be empty"));
         break;
       case kKeepText:
-        options.output.keepNamesAndText = true;
+        options.conversion.namesAndText = NamesAndText::kept;
         break;
       case 'j':
         options.jobs = jobCount(optarg);

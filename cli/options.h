@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_options.h"
 #include "output_location.h"
 
 namespace korvalt::cli {
@@ -12,7 +13,8 @@ namespace korvalt::cli {
 struct Options {
   enum class Action { convert, info, help, version, usageError };
   Action action = Action::convert;
-  OutputChoices output;                      // --subfolder, --overwrite, --skip-existing, --keep-text
+  OutputChoices output;                      // --subfolder, --overwrite, --skip-existing
+  ConversionOptions conversion;              // --keep-text
   std::filesystem::path outputDir;           // --output-dir: outputs below it instead of beside their sources
   bool quiet = false;                        // no progress bar, no closing line
   int jobs = 0;                              // files converted at once; 0 for the default

@@ -76,7 +76,7 @@ struct Plan {
   std::vector<std::string> warnings;
 };
 
-Plan planConversion(const AiffInfo& info, NamesAndText namesAndText) {
+Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
   Plan plan;
   WavLayout& layout = plan.layout;
   layout.channels = static_cast<std::uint64_t>(info.channels);
@@ -114,7 +114,7 @@ Plan planConversion(const AiffInfo& info, NamesAndText namesAndText) {
   }
 
   const WavMetadata metadata =
-      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, namesAndText);
+      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, options);
 
   const Bytes fmt = fmtChunk(layout);
   plan.trailing = wavMetadataChunks(metadata);
@@ -138,23 +138,18 @@ AiffInfo readForConversion(const MappedFile& mapped) {
 
 }  // namespace
 
-ConversionPreview previewAiffToWav(const MappedFile& mapped, NamesAndText namesAndText) {
+ConversionPreview previewAiffToWav(const MappedFile& mapped, const ConversionOptions& options) {
   const AiffInfo info = readForConversion(mapped);
-  Plan plan = planConversion(info, namesAndText);
+  Plan plan = planConversion(info, options);
   return {std::move(plan.summary), std::move(plan.warnings), plan.framesUsed};
 }
 
 ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
-                                  const ProgressCallback& progress) {
-  return convertAiffToWavWithText(source, output, progress, NamesAndText::dropped);
-}
-
-ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, NamesAndText namesAndText) {
+                                  const ProgressCallback& progress, const ConversionOptions& options) {
   MappedFile mapped(source);
   const AiffInfo info = readForConversion(mapped);
 
-  Plan plan = planConversion(info, namesAndText);
+  Plan plan = planConversion(info, options);
   const WavLayout& layout = plan.layout;
   const std::uint64_t framesUsed = plan.framesUsed;
   const std::uint64_t dataSize = plan.dataSize;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "byte_view.h"
+#include "conversion_options.h"
 #include "conversion_types.h"
 #include "mapped_file.h"
 #include "output_file.h"
@@ -10,19 +11,16 @@
 namespace korvalt {
 
 // Converts an AIFF or AIFF-C file into a WAV file at output (a path: exactly
-// there); the result names where it went.
+// there); the result names where it went. options: see mapAiffMetadata.
 ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
-                                  const ProgressCallback& progress);
-// namesAndText: see mapAiffMetadata.
-ConversionResult convertAiffToWavWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, NamesAndText namesAndText);
+                                  const ProgressCallback& progress, const ConversionOptions& options = {});
 
 // What converting the mapped AIFF file would carry and report; fails as the
 // conversion would before writing anything.
-ConversionPreview previewAiffToWav(const MappedFile& mapped, NamesAndText namesAndText);
+ConversionPreview previewAiffToWav(const MappedFile& mapped, const ConversionOptions& options);
 
 // What converting the AIFF file's bytes would carry and report; fails as the
 // conversion would before writing anything.
-ConversionPreview previewAiffToWav(ByteView file, NamesAndText namesAndText);
+ConversionPreview previewAiffToWav(ByteView file, const ConversionOptions& options);
 
 }  // namespace korvalt

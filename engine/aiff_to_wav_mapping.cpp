@@ -184,8 +184,8 @@ Tuning wavTuning(std::int64_t baseNote, std::int64_t detune, std::int64_t note) 
 }  // namespace
 
 WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std::uint32_t wavSampleRate,
-                            std::vector<std::string>& warnings, NamesAndText namesAndText) {
-  const bool keepNamesAndText = namesAndText == NamesAndText::kept;
+                            std::vector<std::string>& warnings, const ConversionOptions& options) {
+  const bool keepNamesAndText = options.namesAndText == NamesAndText::kept;
   WavMetadata result;
 
   // The last marker of an id wins; positions past the written frames are

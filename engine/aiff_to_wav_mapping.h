@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "aiff_format.h"
-#include "conversion_types.h"
+#include "conversion_options.h"
 #include "summary.h"
 #include "wav_format.h"
 
@@ -28,12 +28,12 @@ struct WavMetadata {
 };
 
 // framesUsed: frames written to the WAV file; wavSampleRate at least 1.
-// Appends its warnings. NamesAndText::kept: marker names become cue labels
-// (a marker "X End" after a marker "X" ends X's region, and a loop's names
-// stay on the loop's cue id), the text chunks become INFO entries, and what
-// the WAV file cannot hold is named in a warning.
+// Appends its warnings. Names and text kept (options): marker names become
+// cue labels (a marker "X End" after a marker "X" ends X's region, and a
+// loop's names stay on the loop's cue id), the text chunks become INFO
+// entries, and what the WAV file cannot hold is named in a warning.
 WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std::uint32_t wavSampleRate,
-                            std::vector<std::string>& warnings, NamesAndText namesAndText = NamesAndText::dropped);
+                            std::vector<std::string>& warnings, const ConversionOptions& options = {});
 
 // What the summary line tells of the metadata: root key and cents from
 // `inst`, the loops of `smpl`, the cue points.

@@ -7,8 +7,8 @@
 namespace korvalt {
 
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
-                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected,
-                               PendingOutput* later) {
+                               const ConversionOptions& options, const ProgressCallback& progress,
+                               const ProtectedFileCheck& isProtected, PendingOutput* later) {
   const Direction direction = detectFormat(source);
   if (choices.skipExisting) {
     // The output's name is the first one that is not the source itself. A
@@ -21,9 +21,8 @@ ConversionResult runConversion(const std::filesystem::path& source, const Output
   }
   OutputTarget output = outputTarget(source, direction, choices, isProtected);
   output.later = later;
-  const NamesAndText namesAndText = choices.keepNamesAndText ? NamesAndText::kept : NamesAndText::dropped;
-  return direction == Direction::aiffToWav ? convertAiffToWavWithText(source, output, progress, namesAndText)
-                                           : convertWavToAiffWithText(source, output, progress, namesAndText);
+  return direction == Direction::aiffToWav ? convertAiffToWav(source, output, progress, options)
+                                           : convertWavToAiff(source, output, progress, options);
 }
 
 }  // namespace korvalt

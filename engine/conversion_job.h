@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "conversion_options.h"
 #include "conversion_types.h"
 #include "file_identity.h"
 #include "output_file.h"
@@ -9,14 +10,14 @@
 
 namespace korvalt {
 
-// Converts one file by its content to the other format at the location the
-// choices give, never replacing the source or a file isProtected names.
+// Converts one file by its content to the other format, as options say, at
+// the location the choices give, never replacing the source or a file isProtected names.
 // Errors pass through unchanged; OutputExists when the choices skip existing
 // outputs and the output's name is taken. With later the output is left
 // there unpublished (see OutputTarget::later) and the result names where it
 // is to go.
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
-                               const ProgressCallback& progress, const ProtectedFileCheck& isProtected = {},
-                               PendingOutput* later = nullptr);
+                               const ConversionOptions& options, const ProgressCallback& progress,
+                               const ProtectedFileCheck& isProtected = {}, PendingOutput* later = nullptr);
 
 }  // namespace korvalt

@@ -10,7 +10,8 @@
 
 namespace korvalt {
 
-// The user's choices about the output files of a batch. A plain aggregate:
+// The user's choices about where the outputs of a batch go (what they carry
+// is ConversionOptions). A plain aggregate:
 // new choices are added as fields whose default keeps today's behaviour.
 struct OutputChoices {
   bool useSubfolder = false;  // into the "AIFF"/"WAV" subfolder beside the source
@@ -19,7 +20,6 @@ struct OutputChoices {
   // The folder that takes the output (and its subfolder) instead of the
   // source's own folder; empty for the source's folder.
   std::filesystem::path outputFolder{};
-  bool keepNamesAndText = false;  // marker names, cue labels and title/artist/copyright/comment
 };
 
 // The output file: next to the source (or in the output folder) or in the

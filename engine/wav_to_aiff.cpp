@@ -41,11 +41,6 @@ Bytes commChunk(const WavInfo& info, std::uint32_t frames) {
 
 }  // namespace
 
-ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
-                                  const ProgressCallback& progress) {
-  return convertWavToAiffWithText(source, output, progress, NamesAndText::dropped);
-}
-
 namespace {
 
 // Which bytes of each sample container the output keeps.
@@ -76,7 +71,7 @@ struct Plan {
   std::vector<std::string> warnings;
 };
 
-Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, NamesAndText namesAndText) {
+Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, const ConversionOptions& options) {
   Plan plan;
   const auto channels = static_cast<std::uint64_t>(info.channels);
   const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
@@ -97,7 +92,7 @@ Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, Name
   if (ssndSize > kMaxSsndSize) throw ConversionError(ConversionError::Code::tooLarge);
   const auto frameCount = static_cast<std::uint32_t>(frames);
 
-  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, namesAndText);
+  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, options);
 
   ByteWriter chunks(ByteOrder::bigEndian);
   chunks.chunk("COMM", commChunk(info, frameCount)).raw(aiffMetadataChunks(metadata));
@@ -118,8 +113,8 @@ Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, Name
 
 ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes kept,
                            std::vector<std::string> warnings, const OutputTarget& output,
-                           const ProgressCallback& progress, NamesAndText namesAndText) {
-  Plan plan = planConversion(info, std::move(warnings), namesAndText);
+                           const ProgressCallback& progress, const ConversionOptions& options) {
+  Plan plan = planConversion(info, std::move(warnings), options);
   const auto channels = static_cast<std::uint64_t>(info.channels);
   const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
   const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
@@ -202,7 +197,7 @@ WavInfo readForConversion(const MappedFile& mapped) {
 
 }  // namespace
 
-ConversionPreview previewWavToAiff(const MappedFile& mapped, NamesAndText namesAndText) {
+ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOptions& options) {
   const WavInfo info = readForConversion(mapped);
   Reading reading{info, KeptBytes::high, {}};
   // The conversion finds out while it writes; here all whole frames are looked at first.
@@ -217,23 +212,22 @@ ConversionPreview previewWavToAiff(const MappedFile& mapped, NamesAndText namesA
         guardedMappedRead(mapped, [&] { return lowBytesAreZero(data, samples, sampleBytes, droppedBytes); });
     if (!clean) reading = readingOfSetLowBits(mapped, info);
   }
-  Plan plan = planConversion(reading.info, std::move(reading.warnings), namesAndText);
+  Plan plan = planConversion(reading.info, std::move(reading.warnings), options);
   return {std::move(plan.summary), std::move(plan.warnings), plan.frames};
 }
 
-ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, NamesAndText namesAndText) {
+ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
+                                  const ProgressCallback& progress, const ConversionOptions& options) {
   MappedFile mapped(source);
   const WavInfo info = readForConversion(mapped);
   try {
-    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, namesAndText);
+    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, options);
   } catch (const DroppedBitsSet&) {
   }
   // The bytes a left-justified reading drops hold bits: look at all samples
   // to see where they sit, then write the output again.
   Reading reading = readingOfSetLowBits(mapped, info);
-  return writeAiff(mapped, reading.info, reading.kept, std::move(reading.warnings), output, progress,
-                   namesAndText);
+  return writeAiff(mapped, reading.info, reading.kept, std::move(reading.warnings), output, progress, options);
 }
 
 }  // namespace korvalt

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "byte_view.h"
+#include "conversion_options.h"
 #include "conversion_types.h"
 #include "mapped_file.h"
 #include "output_file.h"
@@ -10,20 +11,17 @@
 namespace korvalt {
 
 // Converts a WAV file into a plain AIFF file at output (a path: exactly
-// there); the result names where it went.
+// there); the result names where it went. options: see mapWavMetadata.
 ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
-                                  const ProgressCallback& progress);
-// namesAndText: see mapWavMetadata.
-ConversionResult convertWavToAiffWithText(const std::filesystem::path& source, const OutputTarget& output,
-                                          const ProgressCallback& progress, NamesAndText namesAndText);
+                                  const ProgressCallback& progress, const ConversionOptions& options = {});
 
 // What converting the mapped WAV file would carry and report; fails as the
 // conversion would before writing anything. Reads all samples when they sit
 // in larger containers, to find out where their bits are.
-ConversionPreview previewWavToAiff(const MappedFile& mapped, NamesAndText namesAndText);
+ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOptions& options);
 
 // What converting the WAV file's bytes would carry and report; fails as the
 // conversion would before writing anything.
-ConversionPreview previewWavToAiff(ByteView file, NamesAndText namesAndText);
+ConversionPreview previewWavToAiff(ByteView file, const ConversionOptions& options);
 
 }  // namespace korvalt

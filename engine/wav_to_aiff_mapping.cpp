@@ -210,8 +210,8 @@ std::vector<AiffText> aiffTexts(const WavInfo& info, std::vector<std::string>& n
 }  // namespace
 
 AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings,
-                            NamesAndText namesAndText) {
-  const bool keepNamesAndText = namesAndText == NamesAndText::kept;
+                            const ConversionOptions& options) {
+  const bool keepNamesAndText = options.namesAndText == NamesAndText::kept;
   AiffMetadata result;
   int nextId = kFirstMarkerId;
   std::vector<AiffLoop> loops;

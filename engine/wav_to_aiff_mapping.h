@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "aiff_format.h"
-#include "conversion_types.h"
+#include "conversion_options.h"
 #include "summary.h"
 #include "wav_format.h"
 
@@ -22,12 +22,12 @@ struct AiffMetadata {
 };
 
 // frames: complete frames written to the AIFF file. Appends its warnings.
-// NamesAndText::kept: cue labels, regions and INFO texts name the markers and
-// fill the text chunks instead of the plain "Cue n" and "Loop n" names, and
-// what the AIFF file cannot hold is named in a warning. Every name and text
-// of the result then fits Mac OS Roman and a marker's 255 bytes.
+// Names and text kept (options): cue labels, regions and INFO texts name the
+// markers and fill the text chunks instead of the plain "Cue n" and "Loop n"
+// names, and what the AIFF file cannot hold is named in a warning. Every name
+// and text of the result then fits Mac OS Roman and a marker's 255 bytes.
 AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vector<std::string>& warnings,
-                            NamesAndText namesAndText = NamesAndText::dropped);
+                            const ConversionOptions& options = {});
 
 // What the summary line tells of the metadata: root key and cents from INST,
 // every valid loop, the markers.

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Odd sizes keep names and text, even ones drop them.
   const NamesAndText namesAndText = size % 2 == 1 ? NamesAndText::kept : NamesAndText::dropped;
   const auto convert = [namesAndText](const auto& source, const auto& target, const auto& progress) {
-    return convertAiffToWavWithText(source, target, progress, namesAndText);
+    return convertAiffToWav(source, target, progress, {.namesAndText = namesAndText});
   };
   if (bench.run(output, convert)) {
     const AiffInfo source = readAiff(ByteView(data, size));

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Odd sizes keep names and text, even ones drop them.
   const NamesAndText namesAndText = size % 2 == 1 ? NamesAndText::kept : NamesAndText::dropped;
   const auto convert = [namesAndText](const auto& source, const auto& target, const auto& progress) {
-    return convertWavToAiffWithText(source, target, progress, namesAndText);
+    return convertWavToAiff(source, target, progress, {.namesAndText = namesAndText});
   };
   if (bench.run(output, convert)) {
     const WavInfo source = readWav(ByteView(data, size));

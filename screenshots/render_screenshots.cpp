@@ -94,14 +94,14 @@ void renderMainWindow(const QString& out, const fs::path& library) {
   std::atomic<bool> hold{true};
   const std::string heldName = "Pad Strings C3.wav";
   auto convert = [&](const fs::path& source, const korvalt::OutputChoices& choices,
-                     const korvalt::ProgressCallback& progress) {
+                     const korvalt::ConversionOptions& options, const korvalt::ProgressCallback& progress) {
     if (source.filename() == heldName) {
       while (hold) {
         if (progress) progress(0.4);
         QThread::msleep(5);
       }
     }
-    return korvalt::convertAndReport(source, choices, progress);
+    return korvalt::convertAndReport(source, choices, options, progress);
   };
   korvalt::MainWindow window(nullptr, convert);
   window.show();

@@ -68,7 +68,8 @@ class FakeConverter {
 
   ViewController::ConvertFunction function() {
     return [this](const std::filesystem::path& source, const OutputChoices& choices,
-                  const ProgressCallback& progress) { return convert(source, choices, progress); };
+                  const ConversionOptions& options,
+                  const ProgressCallback& progress) { return convert(source, choices, options, progress); };
   }
 
   void hold(const std::string& name) {
@@ -100,11 +101,11 @@ class FakeConverter {
 
  private:
   std::string convert(const std::filesystem::path& source, const OutputChoices& choices,
-                      const ProgressCallback& progress) {
+                      const ConversionOptions& options, const ProgressCallback& progress) {
     const std::string name = source.filename().string();
     {
       std::unique_lock lock(mutex_);
-      calls_.push_back({name, choices.useSubfolder, choices.overwrite, choices.keepNamesAndText,
+      calls_.push_back({name, choices.useSubfolder, choices.overwrite, options.namesAndText == NamesAndText::kept,
                         QThread::currentThread()->objectName(),
                         QThread::currentThread() == QCoreApplication::instance()->thread()});
     }

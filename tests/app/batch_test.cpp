@@ -113,10 +113,10 @@ TEST_F(BatchTest, NothingToConvertOnlyWritesTheNoticeEvenDuringABatch) {
 
 TEST_F(BatchTest, EachBatchKeepsItsChoicesAndConvertsOffTheWindowThread) {
   fake.hold("first.wav");
-  controller->subfolderCheckbox()->click();  // on
+  controller->checkbox(WindowSetting::subfolder)->click();  // on
   controller->processURLs({file("first.wav")});
-  controller->subfolderCheckbox()->click();  // off
-  controller->overwriteCheckbox()->click();  // on
+  controller->checkbox(WindowSetting::subfolder)->click();  // off
+  controller->checkbox(WindowSetting::overwrite)->click();  // on
   controller->processURLs({file("second.wav")});
   fake.releaseAll();
   ASSERT_TRUE(waitUntil([&] { return closed(); }));
@@ -135,9 +135,9 @@ TEST_F(BatchTest, EachBatchKeepsItsChoicesAndConvertsOffTheWindowThread) {
 
 TEST_F(BatchTest, KeepNamesAndTextIsReadWhenABatchIsQueued) {
   fake.hold("first.wav");
-  controller->keepTextCheckbox()->click();  // on
+  controller->checkbox(WindowSetting::keepText)->click();  // on
   controller->processURLs({file("first.wav")});
-  controller->keepTextCheckbox()->click();  // off
+  controller->checkbox(WindowSetting::keepText)->click();  // off
   controller->processURLs({file("second.wav")});
   fake.releaseAll();
   ASSERT_TRUE(waitUntil([&] { return closed(); }));

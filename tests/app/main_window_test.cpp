@@ -186,7 +186,7 @@ TEST(MainWindowKeys, CheckBoxesStopAndMenusEachHaveAMnemonicOfTheirOwn) {
     EXPECT_TRUE(keys.insert(key).second) << "twice: " << QString(key).toStdString();
   }
   EXPECT_GE(texts.size(), 5);  // two menus, two check boxes, Stop
-  EXPECT_TRUE(texts.contains(controller->subfolderCheckbox()->text()));
+  EXPECT_TRUE(texts.contains(controller->checkbox(WindowSetting::subfolder)->text()));
 }
 
 }  // namespace

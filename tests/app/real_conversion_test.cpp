@@ -118,9 +118,9 @@ TEST(RealConversion, StoppingInTheMiddleOfAFileLeavesTheFolderAsItWas) {
       // Holds kick.wav at its first progress report, where a writer stands
       // between two pieces, until reporting throws because of the stop.
       auto convert = [](const std::filesystem::path& source, const OutputChoices& choices,
-                        const ProgressCallback& progress) {
-        if (source.filename() != "kick.wav") return convertAndReport(source, choices, progress);
-        return convertAndReport(source, choices, [&](double fraction) {
+                        const ConversionOptions& options, const ProgressCallback& progress) {
+        if (source.filename() != "kick.wav") return convertAndReport(source, choices, options, progress);
+        return convertAndReport(source, choices, options, [&](double fraction) {
           for (;;) {
             progress(fraction);
             QThread::msleep(1);
@@ -128,7 +128,7 @@ TEST(RealConversion, StoppingInTheMiddleOfAFileLeavesTheFolderAsItWas) {
         });
       };
       auto controller = std::make_unique<ViewController>(nullptr, convert);
-      if (existingOutput) controller->overwriteCheckbox()->click();
+      if (existingOutput) controller->checkbox(WindowSetting::overwrite)->click();
       controller->processURLs({dir / "kick.wav"});
       controller->processURLs({dir / "later.wav"});
       ASSERT_TRUE(waitUntil([&] { return controller->progressValue() > 0.0; }));

@@ -40,10 +40,10 @@ TEST(WindowSettings, CheckBoxesStartOffAndShowWhatWasStoredAfterARestart) {
     test::ScopedSettings settings;
     {
       ViewController first;
-      EXPECT_FALSE(first.subfolderCheckbox()->isChecked());
-      EXPECT_FALSE(first.overwriteCheckbox()->isChecked());
-      for (int i = 0; i < c.subfolderClicks; ++i) first.subfolderCheckbox()->click();
-      for (int i = 0; i < c.overwriteClicks; ++i) first.overwriteCheckbox()->click();
+      EXPECT_FALSE(first.checkbox(WindowSetting::subfolder)->isChecked());
+      EXPECT_FALSE(first.checkbox(WindowSetting::overwrite)->isChecked());
+      for (int i = 0; i < c.subfolderClicks; ++i) first.checkbox(WindowSetting::subfolder)->click();
+      for (int i = 0; i < c.overwriteClicks; ++i) first.checkbox(WindowSetting::overwrite)->click();
       // Stored at once, not when the window goes.
       const auto stored = test::readFile(settings.file());
       const std::string text(stored.begin(), stored.end());
@@ -59,8 +59,8 @@ TEST(WindowSettings, CheckBoxesStartOffAndShowWhatWasStoredAfterARestart) {
       }
     }
     ViewController restarted;
-    EXPECT_EQ(restarted.subfolderCheckbox()->isChecked(), c.subfolderAfterRestart);
-    EXPECT_EQ(restarted.overwriteCheckbox()->isChecked(), c.overwriteAfterRestart);
+    EXPECT_EQ(restarted.checkbox(WindowSetting::subfolder)->isChecked(), c.subfolderAfterRestart);
+    EXPECT_EQ(restarted.checkbox(WindowSetting::overwrite)->isChecked(), c.overwriteAfterRestart);
   }
 }
 
@@ -72,20 +72,20 @@ TEST(WindowSettings, KeepNamesAndTextIsStoredOnEveryClick) {
     test::ScopedSettings settings;
     {
       ViewController first;
-      EXPECT_FALSE(first.keepTextCheckbox()->isChecked());
-      EXPECT_EQ(first.keepTextCheckbox()->text(), QStringLiteral("&Keep marker names and text"));
+      EXPECT_FALSE(first.checkbox(WindowSetting::keepText)->isChecked());
+      EXPECT_EQ(first.checkbox(WindowSetting::keepText)->text(), QStringLiteral("&Keep marker names and text"));
       for (int i = 0; i < clicks; ++i) {
-        first.keepTextCheckbox()->click();
+        first.checkbox(WindowSetting::keepText)->click();
         const auto stored = test::readFile(settings.file());
         const std::string text(stored.begin(), stored.end());
         EXPECT_NE(text.find(std::string("KeepNamesAndText=") + (i % 2 == 0 ? "true" : "false")), std::string::npos)
             << text;
       }
-      EXPECT_FALSE(first.subfolderCheckbox()->isChecked());
-      EXPECT_FALSE(first.overwriteCheckbox()->isChecked());
+      EXPECT_FALSE(first.checkbox(WindowSetting::subfolder)->isChecked());
+      EXPECT_FALSE(first.checkbox(WindowSetting::overwrite)->isChecked());
     }
     ViewController restarted;
-    EXPECT_EQ(restarted.keepTextCheckbox()->isChecked(), clicks % 2 == 1);
+    EXPECT_EQ(restarted.checkbox(WindowSetting::keepText)->isChecked(), clicks % 2 == 1);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chunk_builder.h"
+#include "sndfile_reader.h"
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -70,6 +71,33 @@ BatchRun runOn(const std::vector<BatchFile>& files, int jobs, BatchCallbacks cal
   return run;
 }
 
+// Each file is converted with its own options, on the caller's thread and
+// on the batch's threads alike: the title reaches the output only where the
+// file keeps names and text.
+TEST(RunBatch, EachFileIsConvertedWithItsOwnOptions) {
+  const test::Bytes titled = test::ChunkFile::wav()
+                                 .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+                                 .chunk("data", test::Bytes(200, 3))
+                                 .chunk("LIST", test::listData("INFO", {{"INAM", test::zeroText("Take")}}))
+                                 .build();
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    test::TempDir dir;
+    std::vector<BatchFile> files;
+    for (int i = 0; i < 6; ++i) {
+      const fs::path source = dir / ("f" + std::to_string(i) + ".wav");
+      test::writeFile(source, titled);
+      const NamesAndText namesAndText = i % 2 == 0 ? NamesAndText::kept : NamesAndText::dropped;
+      files.push_back({source, {}, {.namesAndText = namesAndText}});
+    }
+    ASSERT_EQ(runOn(files, jobs).end, BatchEnd::finished);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(test::readWithSndfile(dir / ("f" + std::to_string(i) + ".aif")).title, i % 2 == 0 ? "Take" : "")
+          << "file " << i;
+    }
+  }
+}
+
 // Files whose output names meet: the same source twice, numbered and
 // differently cased names, an output name taken before, outputs of two
 // folders in one output folder; each case with and without the subfolder.
@@ -89,9 +117,9 @@ TEST(RunBatch, SameReportsAndOutputsForAnyNumberOfJobs) {
     std::vector<BatchFile> files;
     for (const char* name : {"a/x.wav", "a/x.wav", "a/x (1).wav", "many/f0.wav", "a/X.wav", "a/x.aif",
                              "a/x (1) (2).wav", "b/x.wav", "b/bad.wav", "a/x.wav"}) {
-      files.push_back({root / name, choices});
+      files.push_back({root / name, choices, {}});
     }
-    for (int i = 1; i < 6; ++i) files.push_back({root / "many" / ("f" + std::to_string(i) + ".wav"), choices});
+    for (int i = 1; i < 6; ++i) files.push_back({root / "many" / ("f" + std::to_string(i) + ".wav"), choices, {}});
     return files;
   };
   const struct {
@@ -134,9 +162,10 @@ struct HeldConversions {
   std::atomic<int> finished{0};  // conversions that returned a report
   std::atomic<bool> released{false};
 
-  FileReport convert(const fs::path& source, const OutputChoices& choices, const ProgressCallback& progress) {
+  FileReport convert(const fs::path& source, const OutputChoices& choices, const ConversionOptions& options,
+                     const ProgressCallback& progress) {
     const bool hold = source.filename().string().front() == 'h';
-    auto report = convertAndReportFile(source, choices, [&](double fraction) {
+    auto report = convertAndReportFile(source, choices, options, [&](double fraction) {
       if (hold) {
         ++started;
         while (!released.load()) std::this_thread::yield();
@@ -159,14 +188,13 @@ TEST(RunBatch, CancelStopsEveryRunningFileAndLeavesNoHiddenFile) {
   for (int i = 0; i < 10; ++i) {
     const fs::path source = dir / std::to_string(i) / "hold.wav";
     test::writeFile(source, monoWav(1000, 7));
-    files.push_back({source, {.useSubfolder = true}});
+    files.push_back({source, {.useSubfolder = true}, {}});
   }
   const auto before = contentsBelow(dir.path());
   HeldConversions held;
   BatchCallbacks callbacks;
-  callbacks.convert = [&](const fs::path& s, const OutputChoices& c, const ProgressCallback& p) {
-    return held.convert(s, c, p);
-  };
+  callbacks.convert = [&](const fs::path& s, const OutputChoices& c, const ConversionOptions& o,
+                          const ProgressCallback& p) { return held.convert(s, c, o, p); };
   // Cancelled once all four jobs are writing their outputs.
   callbacks.cancelRequested = [&] {
     if (held.started.load() < 4) return false;
@@ -191,13 +219,12 @@ TEST(RunBatch, FilesDoneBeforeACancelKeepTheirReports) {
   std::vector<BatchFile> files;
   for (const char* name : {"h0.wav", "a1.wav", "a2.wav", "a3.wav", "a4.wav", "a5.wav"}) {
     test::writeFile(dir / name, monoWav(1000, 8));
-    files.push_back({dir / name, {}});
+    files.push_back({dir / name, {}, {}});
   }
   HeldConversions held;
   BatchCallbacks callbacks;
-  callbacks.convert = [&](const fs::path& s, const OutputChoices& c, const ProgressCallback& p) {
-    return held.convert(s, c, p);
-  };
+  callbacks.convert = [&](const fs::path& s, const OutputChoices& c, const ConversionOptions& o,
+                          const ProgressCallback& p) { return held.convert(s, c, o, p); };
   // The first file is held; the cancel comes once two others are done.
   callbacks.cancelRequested = [&] {
     if (held.finished.load() < 2) return false;
@@ -225,7 +252,7 @@ TEST(RunBatch, AReportNotTakenStopsTheBatch) {
     std::vector<BatchFile> files;
     for (int i = 0; i < 6; ++i) {
       test::writeFile(dir / ("f" + std::to_string(i) + ".wav"), monoWav(100, 9));
-      files.push_back({dir / ("f" + std::to_string(i) + ".wav"), {}});
+      files.push_back({dir / ("f" + std::to_string(i) + ".wav"), {}, {}});
     }
     std::vector<std::size_t> reported;
     BatchCallbacks callbacks;
@@ -247,7 +274,7 @@ TEST(RunBatch, ProgressCountsSourceBytes) {
   std::vector<BatchProgress> seen;
   BatchCallbacks callbacks;
   callbacks.progress = [&](const BatchProgress& progress) { seen.push_back(progress); };
-  EXPECT_EQ(runBatch({{dir / "big.wav", {}}, {dir / "small.wav", {}}}, 1, callbacks), BatchEnd::finished);
+  EXPECT_EQ(runBatch({{dir / "big.wav", {}, {}}, {dir / "small.wav", {}, {}}}, 1, callbacks), BatchEnd::finished);
   ASSERT_GE(seen.size(), 4U);
   EXPECT_EQ(seen.front().doneBytes, 0U);
   EXPECT_EQ(seen.front().name, "big.wav");
@@ -301,7 +328,7 @@ TEST(RunBatch, EachLineIsHandedOverAfterItsOutputIsInPlace) {
       } else {
         test::writeFile(dir / name, monoWav(5000, 3));
       }
-      files.push_back({dir / name, {}});
+      files.push_back({dir / name, {}, {}});
     }
     std::vector<std::string> lines;
     std::size_t reports = 0;

@@ -50,9 +50,9 @@ Bytes describedAiff() {
 // The warnings a real conversion gives, without and with names and text.
 std::pair<std::vector<std::string>, std::vector<std::string>> conversionWarnings(const fs::path& source, bool aiff) {
   test::TempDir out;
-  const auto convert = aiff ? convertAiffToWavWithText : convertWavToAiffWithText;
-  return {convert(source, out / "plain", nullptr, NamesAndText::dropped).warnings,
-          convert(source, out / "kept", nullptr, NamesAndText::kept).warnings};
+  const auto convert = aiff ? convertAiffToWav : convertWavToAiff;
+  return {convert(source, out / "plain", nullptr, {.namesAndText = NamesAndText::dropped}).warnings,
+          convert(source, out / "kept", nullptr, {.namesAndText = NamesAndText::kept}).warnings};
 }
 
 TEST(DescribeFile, WavLoopsCuePointsInstrumentTextAndChunks) {

@@ -137,7 +137,7 @@ TEST(BatchOutputs, SourcesOfTheBatchAreNeverReplaced) {
     writeFile(dir / "Pad.aif", aiff);
     const BatchSources batch({dir / "Pad.wav", dir / "Pad.aif"});
     for (const char* name : c.order) {
-      const auto report = convertAndReportFile(dir / name, OutputChoices{.overwrite = c.overwrite}, nullptr);
+      const auto report = convertAndReportFile(dir / name, OutputChoices{.overwrite = c.overwrite}, {}, nullptr);
       EXPECT_TRUE(report.converted) << report.line;
       EXPECT_EQ(outputOf(report.line), std::string(name) == "Pad.wav" ? "Pad (1).aif" : "Pad (1).wav");
     }
@@ -158,7 +158,7 @@ TEST(BatchOutputs, SourceNamedAsItsOutputInAnotherCaseStays) {
     const Bytes wav = richWav();
     writeFile(dir / "T.AIF", wav);
     const bool namesIgnoreCase = fs::exists(dir / "t.aif");
-    const auto report = convertAndReportFile(dir / "T.AIF", OutputChoices{.overwrite = overwrite}, nullptr);
+    const auto report = convertAndReportFile(dir / "T.AIF", OutputChoices{.overwrite = overwrite}, {}, nullptr);
     EXPECT_TRUE(report.converted) << report.line;
     const std::string output = namesIgnoreCase ? "T (1).aif" : "T.aif";
     EXPECT_EQ(outputOf(report.line), output);
@@ -182,10 +182,10 @@ TEST(BatchOutputs, SourcesOfAQueuedBatchAreNeverReplaced) {
   const BatchSources running({dir / "Pad.wav"});
   {
     const BatchSources queued({dir / "sub" / ".." / "Pad.aif"});
-    EXPECT_EQ(outputOf(convertAndReport(dir / "Pad.wav", OutputChoices{.overwrite = true}, nullptr)), "Pad (1).aif");
+    EXPECT_EQ(outputOf(convertAndReport(dir / "Pad.wav", OutputChoices{.overwrite = true}, {}, nullptr)), "Pad (1).aif");
   }
   EXPECT_EQ(readFile(dir / "Pad.aif"), aiff);
-  EXPECT_EQ(outputOf(convertAndReport(dir / "Pad.wav", OutputChoices{.overwrite = true}, nullptr)), "Pad.aif");
+  EXPECT_EQ(outputOf(convertAndReport(dir / "Pad.wav", OutputChoices{.overwrite = true}, {}, nullptr)), "Pad.aif");
   EXPECT_EQ(readFile(dir / "Pad.wav"), wav);
   expectSameSamples(dir / "Pad.wav", dir / "Pad.aif");
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"Pad (1).aif", "Pad.aif", "Pad.wav", "sub"}));
@@ -203,7 +203,7 @@ TEST(BatchOutputs, SourceReachedThroughALinkedSubfolderStays) {
     if (!test::symlinksPossible(dir.path())) GTEST_SKIP() << "no symbolic link can be made here";
 #endif
     fs::create_directory_symlink(".", dir / "AIFF");
-    const auto report = convertAndReportFile(dir / "y.aif", OutputChoices{.useSubfolder = true, .overwrite = overwrite}, nullptr);
+    const auto report = convertAndReportFile(dir / "y.aif", OutputChoices{.useSubfolder = true, .overwrite = overwrite}, {}, nullptr);
     EXPECT_TRUE(report.converted) << report.line;
     EXPECT_EQ(outputOf(report.line), "y (1).aif");
     EXPECT_EQ(readFile(dir / "y.aif"), wav);
@@ -230,7 +230,7 @@ TEST(BatchOutputs, NameTakenBeforePublishingGoesToTheNextName) {
       writeFile(dir / "Take.wav", wav);
       writeFile(dir / "Take (1).aif", planted);
       // The last progress call comes after the last sample is written.
-      const auto line = convertAndReport(dir / "Take.wav", OutputChoices{}, [&](double fraction) {
+      const auto line = convertAndReport(dir / "Take.wav", OutputChoices{}, {}, [&](double fraction) {
         if (fraction == 1.0) writeFile(dir / "Take.aif", planted);
       });
       EXPECT_EQ(outputOf(line), "Take (2).aif");
@@ -246,8 +246,8 @@ TEST(BatchOutputs, NameTakenBeforePublishingGoesToTheNextName) {
       const TempDir dir;
       writeFile(dir / "Take.wav", wav);
       std::string second;
-      const auto first = convertAndReport(dir / "Take.wav", OutputChoices{}, [&](double fraction) {
-        if (fraction == 1.0 && second.empty()) second = convertAndReport(dir / "Take.wav", OutputChoices{}, nullptr);
+      const auto first = convertAndReport(dir / "Take.wav", OutputChoices{}, {}, [&](double fraction) {
+        if (fraction == 1.0 && second.empty()) second = convertAndReport(dir / "Take.wav", OutputChoices{}, {}, nullptr);
       });
       EXPECT_EQ(outputOf(second), "Take.aif");
       EXPECT_EQ(outputOf(first), "Take (1).aif");
@@ -274,7 +274,7 @@ TEST(BatchOutputs, KilledConversionLeavesNoFile) {
     if (!probe.unnamed()) GTEST_SKIP() << "no unnamed files in " << dir.path();
   }
   const int status = test::runInChild([&] {
-    convertAndReport(dir / "Take.wav", OutputChoices{.useSubfolder = true}, [](double) { ::raise(SIGKILL); });
+    convertAndReport(dir / "Take.wav", OutputChoices{.useSubfolder = true}, {}, [](double) { ::raise(SIGKILL); });
     return 0;
   });
   EXPECT_EQ(status, -1) << "the child was not killed";
@@ -313,7 +313,7 @@ TEST(BatchOutputs, WriteFailuresNameThePathAndTheReason) {
     writeFile(dir / "Take.wav", wav);
     c.prepare(dir);
     const auto before = entries(dir.path());
-    const auto report = convertAndReportFile(dir / "Take.wav", c.choices, nullptr);
+    const auto report = convertAndReportFile(dir / "Take.wav", c.choices, {}, nullptr);
     EXPECT_FALSE(report.converted);
     EXPECT_EQ(report.line, kCross + " Take.wav: Writing failed: " + (dir / c.path).string() + ": " +
                                std::generic_category().message(c.error));
@@ -328,7 +328,7 @@ TEST(BatchOutputs, WriteFailuresNameThePathAndTheReason) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 20;
-    const auto report = convertAndReportFile(dir / "Take.wav", {}, nullptr);
+    const auto report = convertAndReportFile(dir / "Take.wav", {}, {}, nullptr);
     const std::string expected = kCross + " Take.wav: Writing failed: " + (dir / "Take.aif").string() + ": " +
                                  std::generic_category().message(EFBIG);
     return report.line == expected ? 0 : 10;
@@ -351,11 +351,11 @@ TEST(BatchSourcesRead, OnlyRegularFilesAreRead) {
   fs::create_symlink(dir / "fifo.wav", dir / "link.wav");
   fs::create_symlink("/dev/null", dir / "null.aif");
   for (const char* name : {"fifo.wav", "link.wav", "null.aif"}) {
-    const auto report = convertAndReportFile(dir / name, OutputChoices{}, nullptr);
+    const auto report = convertAndReportFile(dir / name, OutputChoices{}, {}, nullptr);
     EXPECT_FALSE(report.converted);
     EXPECT_EQ(report.line, kCross + " " + name + ": Not a regular file");
   }
-  const auto report = convertAndReportFile(dir / "real.wav", OutputChoices{}, nullptr);
+  const auto report = convertAndReportFile(dir / "real.wav", OutputChoices{}, {}, nullptr);
   EXPECT_TRUE(report.converted) << report.line;
   expectSameSamples(dir / "real.wav", dir / "real.aif");
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"fifo.wav", "link.wav", "null.aif", "real.aif", "real.wav"}));

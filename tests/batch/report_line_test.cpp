@@ -96,15 +96,15 @@ TEST(ConvertAndReport, OutcomeBecomesTheLine) {
   test::TempDir dir;
   test::writeFile(dir / "good.wav", monoWav(100));
   test::writeFile(dir / "text.wav", std::string("not audio at all"));
-  EXPECT_EQ(convertAndReport(dir / "good.wav", {}, nullptr), "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
-  EXPECT_EQ(convertAndReport(dir / "good.wav", {.useSubfolder = true}, nullptr),
+  EXPECT_EQ(convertAndReport(dir / "good.wav", {}, {}, nullptr), "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
+  EXPECT_EQ(convertAndReport(dir / "good.wav", {.useSubfolder = true}, {}, nullptr),
             "good.wav => good.aif  [16-bit, mono, 44100 Hz]");
   EXPECT_TRUE(fs::exists(dir / "AIFF" / "good.aif"));
 
-  const auto failed = convertAndReportFile(dir / "missing.wav", {}, nullptr);
+  const auto failed = convertAndReportFile(dir / "missing.wav", {}, {}, nullptr);
   EXPECT_FALSE(failed.converted);
   EXPECT_EQ(failed.line, kCross + " missing.wav: " + std::generic_category().message(ENOENT));
-  const auto rejected = convertAndReportFile(dir / "text.wav", {}, nullptr);
+  const auto rejected = convertAndReportFile(dir / "text.wav", {}, {}, nullptr);
   EXPECT_FALSE(rejected.converted);
   EXPECT_EQ(rejected.line.rfind(kCross + " text.wav: ", 0), 0U) << rejected.line;
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"AIFF", "AIFF/good.aif", "good.aif", "good.wav", "text.wav"}));
@@ -128,27 +128,27 @@ TEST(ConvertAndReport, SkipExistingLeavesTakenNamesAlone) {
   fs::create_directories(dir.path() / "AIFF" / textPath(kStray + ".aif"));
   const OutputChoices skip{.skipExisting = true};
 
-  const auto skipped = convertAndReportFile(dir / "a.wav", skip, nullptr);
+  const auto skipped = convertAndReportFile(dir / "a.wav", skip, {}, nullptr);
   EXPECT_EQ(skipped.line, kDash + " a.wav: skipped, a.aif exists");
   EXPECT_TRUE(skipped.skipped);
   EXPECT_FALSE(skipped.converted);
   EXPECT_EQ(test::readFile(dir / "a.aif"), (test::Bytes{'o', 'l', 'd'}));
 
-  const auto named = convertAndReportFile(dir / "Mix.aif", skip, nullptr);
+  const auto named = convertAndReportFile(dir / "Mix.aif", skip, {}, nullptr);
   EXPECT_EQ(named.line, "Mix.aif => Mix (1).aif  [16-bit, mono, 44100 Hz]");
   EXPECT_TRUE(named.converted);
   EXPECT_FALSE(named.skipped);
-  EXPECT_EQ(convertAndReportFile(dir / "Mix.aif", skip, nullptr).line, kDash + " Mix.aif: skipped, Mix (1).aif exists");
+  EXPECT_EQ(convertAndReportFile(dir / "Mix.aif", skip, {}, nullptr).line, kDash + " Mix.aif: skipped, Mix (1).aif exists");
 
   // A folder at the name counts, in the subfolder too; names are escaped.
-  EXPECT_EQ(convertAndReport(dir.path() / textPath(kStray + ".wav"), {.useSubfolder = true, .skipExisting = true},
+  EXPECT_EQ(convertAndReport(dir.path() / textPath(kStray + ".wav"), {.useSubfolder = true, .skipExisting = true}, {},
                              nullptr),
             kDash + " b?.wav: skipped, b?.aif exists");
-  EXPECT_EQ(convertAndReport(dir.path() / textPath(kStray + ".wav"), skip, nullptr),
+  EXPECT_EQ(convertAndReport(dir.path() / textPath(kStray + ".wav"), skip, {}, nullptr),
             "b?.wav => b?.aif  [16-bit, mono, 44100 Hz]");
 
   // A file that fails before the name is looked at still fails.
-  const auto missing = convertAndReportFile(dir / "missing.wav", skip, nullptr);
+  const auto missing = convertAndReportFile(dir / "missing.wav", skip, {}, nullptr);
   EXPECT_FALSE(missing.skipped);
   EXPECT_EQ(missing.line, kCross + " missing.wav: " + std::generic_category().message(ENOENT));
 }
@@ -156,11 +156,11 @@ TEST(ConvertAndReport, SkipExistingLeavesTakenNamesAlone) {
 TEST(ConvertAndReport, OutputFolderTakesTheOutputAndItsSubfolder) {
   test::TempDir dir;
   test::writeFile(dir / "src" / "a.wav", monoWav(100));
-  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.outputFolder = dir / "out" / "deep"}, nullptr),
+  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.outputFolder = dir / "out" / "deep"}, {}, nullptr),
             "a.wav => a.aif  [16-bit, mono, 44100 Hz]");
-  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.useSubfolder = true, .outputFolder = dir / "out"}, nullptr),
+  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.useSubfolder = true, .outputFolder = dir / "out"}, {}, nullptr),
             "a.wav => a.aif  [16-bit, mono, 44100 Hz]");
-  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.outputFolder = dir / "out" / "deep"}, nullptr),
+  EXPECT_EQ(convertAndReport(dir / "src" / "a.wav", {.outputFolder = dir / "out" / "deep"}, {}, nullptr),
             "a.wav => a (1).aif  [16-bit, mono, 44100 Hz]");
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"out", "out/AIFF", "out/AIFF/a.aif", "out/deep",
                                                            "out/deep/a (1).aif", "out/deep/a.aif", "src",
@@ -172,7 +172,7 @@ TEST(ConvertAndReport, CancellingProgressPropagatesAndLeavesNothing) {
   // Several pieces of sample data, so progress is called before the end.
   test::writeFile(dir / "long.wav", monoWav(3 * 1024 * 1024));
   int calls = 0;
-  EXPECT_THROW(convertAndReport(dir / "long.wav", {.useSubfolder = true},
+  EXPECT_THROW(convertAndReport(dir / "long.wav", {.useSubfolder = true}, {},
                                 [&](double) {
                                   ++calls;
                                   throw ConversionCancelled{};
@@ -182,7 +182,7 @@ TEST(ConvertAndReport, CancellingProgressPropagatesAndLeavesNothing) {
   for (const auto& name : namesIn(dir.path())) EXPECT_TRUE(name == "long.wav" || name == "AIFF") << name;
 
   // Any other exception from the callback is a failure of this file.
-  const auto line = convertAndReport(dir / "long.wav", {}, [](double) { throw std::runtime_error("stop"); });
+  const auto line = convertAndReport(dir / "long.wav", {}, {}, [](double) { throw std::runtime_error("stop"); });
   EXPECT_EQ(line, kCross + " long.wav: stop");
 }
 

@@ -29,7 +29,7 @@ std::vector<FileDescription> described() {
 }
 
 TEST(InfoJson, KeysInOrderOnlyWhereThereIsSomething) {
-  EXPECT_EQ(infoJson(described(), false),
+  EXPECT_EQ(infoJson(described(), {}),
             "[\n"
             "  {\n"
             "    \"path\": \"odd \xEF\xBF\xBD.aif\",\n"
@@ -88,9 +88,9 @@ TEST(InfoJson, KeysInOrderOnlyWhereThereIsSomething) {
             "    \"error\": \"The fmt chunk is missing.\"\n"
             "  }\n"
             "]\n");
-  const std::string kept = infoJson(described(), true);
+  const std::string kept = infoJson(described(), {.namesAndText = NamesAndText::kept});
   EXPECT_NE(kept.find("\"warnings\": [\n      \"kept\",\n      \"more\"\n    ]"), std::string::npos) << kept;
-  EXPECT_EQ(infoJson({}, false), "[]\n");
+  EXPECT_EQ(infoJson({}, {}), "[]\n");
 }
 
 TEST(InfoText, UnknownLoopTypeEmptyLoopAndFailure) {

@@ -111,7 +111,7 @@ TEST(ParseArguments, KeepText) {
     const auto options = parseArguments(c.arguments);
     const auto shown = ::testing::PrintToString(c.arguments);
     EXPECT_EQ(options.action, c.action) << shown << options.error;
-    EXPECT_EQ(options.output.keepNamesAndText, c.keep) << shown;
+    EXPECT_EQ(options.conversion.namesAndText == NamesAndText::kept, c.keep) << shown;
   }
   EXPECT_EQ(parseArguments({"--keep-text=1", "a.wav"}).error, "option '--keep-text' doesn't allow an argument");
   EXPECT_NE(usageText().find("\n  --keep-text   "), std::string::npos);

@@ -309,7 +309,7 @@ TEST(KeepNamesAndText, WavToAiff) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     test::writeFile(dir / "in.wav", c.wav);
-    const ConversionResult result = convertWavToAiffWithText(dir / "in.wav", dir / "out.aif", nullptr, NamesAndText::kept);
+    const ConversionResult result = convertWavToAiff(dir / "in.wav", dir / "out.aif", nullptr, {.namesAndText = NamesAndText::kept});
     EXPECT_EQ(result.warnings, c.warnings);
 
     const AiffInfo ours = readBack<AiffInfo>(dir / "out.aif", readAiff);
@@ -324,7 +324,7 @@ TEST(KeepNamesAndText, WavToAiff) {
     // Without the setting the same source gives what it always gave.
     const ConversionResult plain = convertWavToAiff(dir / "in.wav", dir / "plain.aif", nullptr);
     EXPECT_EQ(test::readFile(dir / "plain.aif"),
-              (convertWavToAiffWithText(dir / "in.wav", dir / "off.aif", nullptr, NamesAndText::dropped), test::readFile(dir / "off.aif")));
+              (convertWavToAiff(dir / "in.wav", dir / "off.aif", nullptr, {.namesAndText = NamesAndText::dropped}), test::readFile(dir / "off.aif")));
     const AiffInfo plainInfo = readBack<AiffInfo>(dir / "plain.aif", readAiff);
     EXPECT_TRUE(plainInfo.texts.empty());
     for (const AiffMarker& marker : plainInfo.markers) {
@@ -396,7 +396,7 @@ TEST(KeepNamesAndText, AiffToWav) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     test::writeFile(dir / "in.aif", c.aiff);
-    const ConversionResult result = convertAiffToWavWithText(dir / "in.aif", dir / "out.wav", nullptr, NamesAndText::kept);
+    const ConversionResult result = convertAiffToWav(dir / "in.aif", dir / "out.wav", nullptr, {.namesAndText = NamesAndText::kept});
     EXPECT_EQ(result.warnings, c.warnings);
 
     const WavInfo ours = readBack<WavInfo>(dir / "out.wav", readWav);
@@ -419,7 +419,7 @@ TEST(KeepNamesAndText, AiffToWav) {
 #endif
 
     convertAiffToWav(dir / "in.aif", dir / "plain.wav", nullptr);
-    convertAiffToWavWithText(dir / "in.aif", dir / "off.wav", nullptr, NamesAndText::dropped);
+    convertAiffToWav(dir / "in.aif", dir / "off.wav", nullptr, {.namesAndText = NamesAndText::dropped});
     EXPECT_EQ(test::readFile(dir / "plain.wav"), test::readFile(dir / "off.wav"));
     const bool nothingToKeep =
         c.texts == Texts{} && std::all_of(c.cues.begin(), c.cues.end(), [](const Named& n) { return n.name.empty(); }) &&
@@ -449,8 +449,8 @@ TEST(KeepNamesAndText, RoundTrips) {
                                            {"ICOP", zeroText("© 2026")}, {"ICMT", zeroText("one\ntwo")}}))
           .build();
   test::writeFile(dir / "a.wav", wav);
-  convertWavToAiffWithText(dir / "a.wav", dir / "b.aif", nullptr, NamesAndText::kept);
-  convertAiffToWavWithText(dir / "b.aif", dir / "c.wav", nullptr, NamesAndText::kept);
+  convertWavToAiff(dir / "a.wav", dir / "b.aif", nullptr, {.namesAndText = NamesAndText::kept});
+  convertAiffToWav(dir / "b.aif", dir / "c.wav", nullptr, {.namesAndText = NamesAndText::kept});
   const WavInfo first = readBack<WavInfo>(dir / "a.wav", readWav);
   const WavInfo back = readBack<WavInfo>(dir / "c.wav", readWav);
   // The cue at the loop's start is the loop itself; its label stays on the loop.
@@ -469,8 +469,8 @@ TEST(KeepNamesAndText, RoundTrips) {
                          .chunk("ANNO", textData("Note"))
                          .build();
   test::writeFile(dir / "d.aif", aiff);
-  convertAiffToWavWithText(dir / "d.aif", dir / "e.wav", nullptr, NamesAndText::kept);
-  convertWavToAiffWithText(dir / "e.wav", dir / "f.aif", nullptr, NamesAndText::kept);
+  convertAiffToWav(dir / "d.aif", dir / "e.wav", nullptr, {.namesAndText = NamesAndText::kept});
+  convertWavToAiff(dir / "e.wav", dir / "f.aif", nullptr, {.namesAndText = NamesAndText::kept});
   const AiffInfo source = readBack<AiffInfo>(dir / "d.aif", readAiff);
   const AiffInfo again = readBack<AiffInfo>(dir / "f.aif", readAiff);
   auto sorted = [](std::vector<Named> names) {
@@ -484,8 +484,8 @@ TEST(KeepNamesAndText, RoundTrips) {
 
   // An unnamed marker is "Cue n" again; a marker " End" after it keeps its name.
   test::writeFile(dir / "g.aif", monoAiff().chunk("MARK", test::markData({{1, 100, ""}, {2, 300, " End"}})).build());
-  convertAiffToWavWithText(dir / "g.aif", dir / "h.wav", nullptr, NamesAndText::kept);
-  convertWavToAiffWithText(dir / "h.wav", dir / "i.aif", nullptr, NamesAndText::kept);
+  convertAiffToWav(dir / "g.aif", dir / "h.wav", nullptr, {.namesAndText = NamesAndText::kept});
+  convertWavToAiff(dir / "h.wav", dir / "i.aif", nullptr, {.namesAndText = NamesAndText::kept});
   EXPECT_EQ(markersOf(readBack<AiffInfo>(dir / "i.aif", readAiff)), (std::vector<Named>{{100, "Cue 1"}, {300, " End"}}));
 }
 

@@ -35,7 +35,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-using Converter = ConversionResult (*)(const fs::path&, const OutputTarget&, const ProgressCallback&);
+using Converter = ConversionResult (*)(const fs::path&, const OutputTarget&, const ProgressCallback&, const ConversionOptions&);
 
 struct Direction {
   const char* name;
@@ -77,7 +77,7 @@ TEST(WriterFailure, ProgressThatThrowsCancelsCleanly) {
     EXPECT_THROW(d.convert(dir / "in", dir / "out",
                            [&](double) {
                              if (++calls == 2) throw Cancelled{};
-                           }),
+                           }, {}),
                  Cancelled);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(readFile(dir / "out"), kOld);
@@ -107,7 +107,7 @@ TEST(WriterFailure, SourceShortenedWhileReadIsAnError) {
     try {
       d.convert(dir / "in", dir / "out", [&](double) {
         if (++calls == 1) fs::resize_file(dir / "in", 64);
-      });
+      }, {});
       ADD_FAILURE() << "no error";
     } catch (const fs::filesystem_error& e) {
       EXPECT_EQ(e.code().value(), EIO);
@@ -126,7 +126,7 @@ TEST(WriterFailure, FolderAtOutputStays) {
     writeFile(dir / "in", d.source);
     writeFile(dir / "out" / "inside", kOld);
     try {
-      d.convert(dir / "in", dir / "out", nullptr);
+      d.convert(dir / "in", dir / "out", nullptr, {});
       ADD_FAILURE() << "no error";
     } catch (const ConversionError& e) {
       EXPECT_EQ(e, ConversionError::writeFailed((dir / "out").string()));
@@ -177,7 +177,7 @@ TEST(WriterFailure, SystemFailuresLeaveOutputAsItWas) {
       const int status = test::runInChild([&] {
         if (!c.setUp()) return 20;
         try {
-          d.convert(folder / "in", folder / "out", nullptr);
+          d.convert(folder / "in", folder / "out", nullptr, {});
           return 10;
         } catch (const ConversionError& e) {
           return c.expectWriteFailed && e == ConversionError::writeFailed((folder / "out").string()) ? 0 : 11;

@@ -134,7 +134,7 @@ TEST_F(GermanLocale, WarningsOfKeptNamesAndText) {
   wav.labels = {{1, "Бас"}, {2, std::string(300, 'x')}};
   wav.otherChunks = {"bext", "iXML"};
   std::vector<std::string> warnings;
-  mapWavMetadata(wav, 1000, warnings, NamesAndText::kept);
+  mapWavMetadata(wav, 1000, warnings, {.namesAndText = NamesAndText::kept});
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "Einige Namen oder Texte enthalten Zeichen, die AIFF (Mac OS Roman) nicht speichern kann – "
                           "als „?“ geschrieben.",
@@ -146,7 +146,7 @@ TEST_F(GermanLocale, WarningsOfKeptNamesAndText) {
   aiff.instrument = AiffInstrument{};
   aiff.instrument->sustainLoop = {1, 1, 2};
   warnings.clear();
-  mapAiffMetadata(aiff, 1000, 44100, warnings, NamesAndText::kept);
+  mapAiffMetadata(aiff, 1000, 44100, warnings, {.namesAndText = NamesAndText::kept});
   EXPECT_EQ(warnings, (std::vector<std::string>{"Sustain-Schleife: Eine WAV-Schleife behält einen Namen – ihre Marker "
                                                 "heißen wieder „Attack Start“ und „Attack End“."}));
 }

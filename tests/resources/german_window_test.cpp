@@ -65,9 +65,9 @@ TEST_F(GermanWindow, MenusControlsAndLogOfTheMainWindow) {
             (QStringList{QString::fromUtf8("Nach &Updates suchen…"), QString::fromUtf8("Ü&ber Korvalt")}));
 
   ViewController* controller = window.viewController();
-  EXPECT_EQ(controller->subfolderCheckbox()->text(),
+  EXPECT_EQ(controller->checkbox(WindowSetting::subfolder)->text(),
             QStringLiteral("Konvertierte Dateien in einem &Unterordner speichern (AIFF oder WAV)"));
-  EXPECT_EQ(controller->overwriteCheckbox()->text(), QString::fromUtf8("Vorhandene Dateien über&schreiben"));
+  EXPECT_EQ(controller->checkbox(WindowSetting::overwrite)->text(), QString::fromUtf8("Vorhandene Dateien über&schreiben"));
   EXPECT_EQ(controller->stopButton()->text(), QStringLiteral("&Anhalten"));
   EXPECT_EQ(controller->statusLabel()->text(), QStringLiteral("Bereit."));
 

@@ -15,7 +15,8 @@
 
 namespace korvalt::test {
 
-using Converter = ConversionResult (*)(const std::filesystem::path&, const OutputTarget&, const ProgressCallback&);
+using Converter = ConversionResult (*)(const std::filesystem::path&, const OutputTarget&, const ProgressCallback&,
+                                       const ConversionOptions&);
 
 // error: the expected ConversionError, or none for a system error with errnoValue.
 inline void expectRejectedWithoutChange(Converter convert, const TempDir& dir, const std::filesystem::path& source,
@@ -26,7 +27,7 @@ inline void expectRejectedWithoutChange(Converter convert, const TempDir& dir, c
   writeFile(existing, std::string("old"));
   for (const fs::path& output : {dir / "new" / "folder" / outputName, existing}) {
     try {
-      convert(source, output, nullptr);
+      convert(source, output, nullptr, {});
       ADD_FAILURE() << "no error";
     } catch (const ConversionError& e) {
       ASSERT_TRUE(error) << e.errorDescription();
