@@ -8,6 +8,7 @@
 #include "report_line.h"
 #include "system.h"
 #include "texts.h"
+#include "utf8.h"
 
 namespace korvalt::cli {
 
@@ -16,18 +17,12 @@ namespace {
 constexpr std::size_t kBarCells = 30;
 constexpr std::size_t kFallbackWidth = 80;
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The code point of the UTF-8 sequence at text[i], which ends at next.
+// The character at text[i], which ends at next; a bad step counts as the
+// one '?' it is shown as.
 char32_t codePointAt(const std::string& text, std::size_t i, std::size_t& next) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  const int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-  next = i + 1;
-  while (next < text.size() && next < i + static_cast<std::size_t>(length) && isContinuationByte(text[next])) {
-    code = (code << 6) | (static_cast<unsigned char>(text[next++]) & 0x3F);
-  }
-  return code;
+  const Utf8Step step = utf8StepAt(text, i);
+  next = i + step.length;
+  return step.valid ? step.character : U'?';
 }
 
 struct CodeRange {

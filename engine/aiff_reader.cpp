@@ -8,6 +8,7 @@
 #include "summary.h"
 #include "text_encoding.h"
 #include "texts.h"
+#include "view_chars.h"
 
 namespace korvalt {
 
@@ -76,7 +77,7 @@ std::vector<AiffMarker> readMarkChunk(ByteView mark) {
     marker.position = mark.u32be(entryOffset + 2);
     const std::uint64_t length = mark.u8(entryOffset + 6);
     // Some writers count a closing zero byte into the name.
-    marker.name = macRomanToUtf8(beforeZero(mark.sub(entryOffset + kMarkerEntryBytes, length)));
+    marker.name = macRomanToUtf8(beforeZero(charsOf(mark.sub(entryOffset + kMarkerEntryBytes, length))));
     markers.push_back(std::move(marker));
     // Count byte and text take an even number of bytes.
     entryOffset += kMarkerEntryBytes + length + (length % 2 == 0 ? 1 : 0);
@@ -117,7 +118,7 @@ std::vector<AiffComment> readCommentChunk(ByteView comt) {
     const std::uint64_t length = comt.u16be(entryOffset + 6);
     if (entryOffset + kCommentHeaderBytes + length > comtSize) break;
     comments.push_back(
-        AiffComment{marker, macRomanToUtf8(beforeZero(comt.sub(entryOffset + kCommentHeaderBytes, length)))});
+        AiffComment{marker, macRomanToUtf8(beforeZero(charsOf(comt.sub(entryOffset + kCommentHeaderBytes, length))))});
     entryOffset += kCommentHeaderBytes + length + (length & 1);
   }
   return comments;
@@ -178,7 +179,7 @@ AiffInfo readAiff(ByteView file) {
         info.instrument.reset();
       }
     } else if (id == "NAME" || id == "AUTH" || id == "(c) " || id == "ANNO") {
-      info.texts.push_back(AiffText{id, macRomanToUtf8(beforeZero(chunk.data))});
+      info.texts.push_back(AiffText{id, macRomanToUtf8(beforeZero(charsOf(chunk.data)))});
     } else if (id == "COMT") {
       const auto comments = readCommentChunk(chunk.data);
       info.comments.insert(info.comments.end(), comments.begin(), comments.end());

@@ -4,6 +4,7 @@
 #include "chunk_walker.h"
 #include "other_chunks.h"
 #include "text_encoding.h"
+#include "view_chars.h"
 #include "wav_format.h"
 
 namespace korvalt {
@@ -18,12 +19,12 @@ constexpr std::uint64_t kLtxtHeaderBytes = 20;
 void readAdtlEntry(const std::string& id, ByteView entry, WavInfo& info) {
   if (id == "labl" || id == "note") {
     if (entry.size() < kCueIdBytes) return;
-    CueText text{entry.u32le(0), wavText(entry.sub(kCueIdBytes, entry.size()))};
+    CueText text{entry.u32le(0), wavText(charsOf(entry.sub(kCueIdBytes, entry.size())))};
     (id == "labl" ? info.labels : info.notes).push_back(std::move(text));
   } else if (id == "ltxt") {
     if (entry.size() < kLtxtHeaderBytes) return;
     info.regions.push_back(CueRegion{entry.u32le(0), entry.u32le(4), entry.fourCC(8),
-                                     wavText(entry.sub(kLtxtHeaderBytes, entry.size()))});
+                                     wavText(charsOf(entry.sub(kLtxtHeaderBytes, entry.size())))});
   } else {
     noteOtherChunk(info.otherChunks, "adtl " + id);
   }
@@ -45,7 +46,7 @@ void readListChunk(ByteView list, WavInfo& info) {
     if (adtl) {
       readAdtlEntry(entry.id, entry.data, info);
     } else {
-      info.infoTexts.push_back(InfoText{entry.id, wavText(entry.data)});
+      info.infoTexts.push_back(InfoText{entry.id, wavText(charsOf(entry.data))});
     }
   });
 }

@@ -170,8 +170,7 @@ struct Fitting {
       roman.bytes.resize(limit);
       cut = true;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(roman.bytes.data());
-    return macRomanToUtf8(ByteView(bytes, roman.bytes.size()));
+    return macRomanToUtf8(roman.bytes);
   }
 
   void warn(std::vector<std::string>& warnings) const {

@@ -4,34 +4,37 @@
 
 namespace korvalt {
 
-std::size_t nextUtf8(std::string_view bytes, std::size_t offset, char32_t& character) {
-  const auto b = static_cast<std::uint8_t>(bytes[offset]);
-  if (b < 0x80) {
-    character = b;
-    return 1;
-  }
+Utf8Step utf8StepAt(std::string_view bytes, std::size_t offset) {
+  const auto lead = static_cast<std::uint8_t>(bytes[offset]);
+  if (lead < 0x80) return {lead, 1, true};
+  // The range of the second byte shuts out overlong forms, surrogates and
+  // values beyond U+10FFFF at once; later bytes are plain continuations.
   std::size_t length = 0;
   char32_t c = 0;
-  char32_t lowest = 0;
-  if ((b & 0xE0) == 0xC0) {
-    length = 2, c = b & 0x1F, lowest = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    length = 3, c = b & 0x0F, lowest = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    length = 4, c = b & 0x07, lowest = 0x10000;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return {};
   }
-  if (length > bytes.size() - offset) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<std::uint8_t>(bytes[offset + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (next & 0x3F);
+  std::size_t taken = 1;
+  for (; taken < length && offset + taken < bytes.size(); ++taken) {
+    const auto next = static_cast<std::uint8_t>(bytes[offset + taken]);
+    if (next < low || next > high) break;
+    low = 0x80, high = 0xBF;
+    c = (c << 6) | (next & 0x3Fu);
   }
-  // Overlong forms, surrogates and values beyond Unicode are not characters.
-  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  character = c;
-  return length;
+  if (taken < length) return {kReplacementCharacter, taken, false};
+  return {c, length, true};
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -54,10 +57,9 @@ void appendUtf8(std::string& out, char32_t c) {
 
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    char32_t c = 0;
-    const std::size_t length = nextUtf8(bytes, i, c);
-    if (length == 0) return false;
-    i += length;
+    const Utf8Step step = utf8StepAt(bytes, i);
+    if (!step.valid) return false;
+    i += step.length;
   }
   return true;
 }

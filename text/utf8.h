@@ -1,6 +1,15 @@
 #pragma once
 // UTF-8, the form of every text inside Korvalt: reading and writing one
 // character at a time.
+//
+// Bad bytes are read the same way everywhere: each maximal subpart (a lead
+// byte with the continuation bytes that could still complete it, or else a
+// single byte) is one bad step, as Unicode recommends and WHATWG decoders
+// do. "\xE2\x82" "A" is one bad step, then "A". An overlong form, a surrogate
+// or a value beyond U+10FFFF is bad from its lead byte on, one step per byte:
+// "\xC0\xAF" and "\xED\xA0\x80" are two and three bad steps. Each caller
+// decides only what a bad step shows as: U+FFFD (toUtf16), '?' (printable
+// texts), a '?' per byte (utf8ToMacRoman), or "not UTF-8" (isValidUtf8).
 
 #include <cstddef>
 #include <string>
@@ -8,9 +17,17 @@
 
 namespace korvalt {
 
-// The character that starts at offset: its byte length, or 0 when the bytes
-// there are not well-formed UTF-8.
-std::size_t nextUtf8(std::string_view bytes, std::size_t offset, char32_t& character);
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+struct Utf8Step {
+  char32_t character = kReplacementCharacter;  // U+FFFD for a bad step
+  std::size_t length = 1;                      // the bytes it takes, at least 1
+  bool valid = false;
+};
+
+// The step at offset, which lies before the end of bytes.
+Utf8Step utf8StepAt(std::string_view bytes, std::size_t offset);
+
 // Appends a character of the basic plane or above as UTF-8.
 void appendUtf8(std::string& out, char32_t character);
 

@@ -66,7 +66,7 @@ ChunkFile monoAiff() {
 
 #ifndef KORVALT_NO_SNDFILE
 std::string utf8OfMacRoman(const std::string& bytes) {
-  return macRomanToUtf8(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return macRomanToUtf8(bytes);
 }
 
 // The markers of an AIFF file as libsndfile's parse log lists them; it

@@ -8,8 +8,6 @@ namespace korvalt {
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
-
 void appendCodePoint(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
     out += static_cast<char16_t>(cp);
@@ -20,61 +18,16 @@ void appendCodePoint(std::u16string& out, char32_t cp) {
   }
 }
 
-// Replaces each maximal invalid subpart by one U+FFFD, as WHATWG and Unicode
-// recommend; reports whether anything was replaced.
+// Each bad step of the decoder becomes one U+FFFD; reports whether any did.
 std::u16string decodeUtf8(std::string_view in, bool& valid) {
   std::u16string out;
   out.reserve(in.size());
   valid = true;
-  std::size_t i = 0;
-  const std::size_t n = in.size();
-  while (i < n) {
-    const auto b0 = static_cast<std::uint8_t>(in[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char16_t>(b0);
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-      cp = b0 & 0x1Fu;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      cp = b0 & 0x0Fu;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      cp = b0 & 0x07u;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    } else {
-      out += kReplacement;
-      valid = false;
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j < length; ++j) {
-      if (i + j >= n) break;
-      const auto b = static_cast<std::uint8_t>(in[i + j]);
-      if (b < low || b > high) break;
-      low = 0x80;
-      high = 0xBF;
-      cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (j < length) {
-      out += kReplacement;
-      valid = false;
-      i += j;
-      continue;
-    }
-    appendCodePoint(out, cp);
-    i += length;
+  for (std::size_t i = 0; i < in.size();) {
+    const Utf8Step step = utf8StepAt(in, i);
+    valid = valid && step.valid;
+    appendCodePoint(out, step.character);
+    i += step.length;
   }
   return out;
 }
@@ -102,7 +55,7 @@ std::string toUtf8(std::u16string_view text) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;
+      cp = kReplacementCharacter;
     }
     appendUtf8(out, cp);
   }

@@ -8,7 +8,7 @@
 
 namespace korvalt {
 
-// Decodes UTF-8; every invalid sequence becomes U+FFFD. Never fails.
+// Decodes UTF-8; each bad step (see utf8.h) becomes U+FFFD. Never fails.
 std::u16string toUtf16(std::string_view utf8);
 // Decodes UTF-8, or gives nothing when any sequence is invalid.
 std::optional<std::u16string> strictUtf16(std::string_view utf8);

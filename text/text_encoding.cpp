@@ -30,17 +30,11 @@ std::string windows1252ToUtf8(std::string_view bytes) {
   return text;
 }
 
-ByteView beforeZero(ByteView bytes) {
-  std::uint64_t length = 0;
-  while (length < bytes.size() && bytes.u8(length) != 0) ++length;
-  return bytes.sub(0, length);
-}
+std::string_view beforeZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
-std::string wavText(ByteView bytes) {
-  const ByteView text = beforeZero(bytes);
-  const auto raw = text.bytes(0, text.size());
-  const std::string_view view(reinterpret_cast<const char*>(raw.data()), raw.size());
-  return isValidUtf8(view) ? std::string(view) : windows1252ToUtf8(view);
+std::string wavText(std::string_view bytes) {
+  const std::string_view text = beforeZero(bytes);
+  return isValidUtf8(text) ? std::string(text) : windows1252ToUtf8(text);
 }
 
 }  // namespace korvalt

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST(TextEncoding, WavTextFields) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(wavText(ByteView(c.bytes.data(), c.bytes.size())), c.text);
+    EXPECT_EQ(wavText(std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size())), c.text);
   }
 }
 
@@ -99,8 +100,7 @@ TEST(TextEncoding, Utf8ToMacRoman) {
 TEST(TextEncoding, MacRomanBothWays) {
   std::string all;
   for (int b = 1; b < 0x100; ++b) all += static_cast<char>(b);
-  const auto* data = reinterpret_cast<const std::uint8_t*>(all.data());
-  const std::string utf8 = macRomanToUtf8(ByteView(data, all.size()));
+  const std::string utf8 = macRomanToUtf8(all);
   EXPECT_TRUE(isValidUtf8(utf8));
   const MacRomanText back = utf8ToMacRoman(utf8);
   EXPECT_EQ(back.bytes, all);

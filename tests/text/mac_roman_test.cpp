@@ -14,7 +14,7 @@ namespace korvalt {
 namespace {
 
 std::string decode(const std::vector<std::uint8_t>& bytes) {
-  return macRomanToUtf8(ByteView(bytes.data(), bytes.size()));
+  return macRomanToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 TEST(MacRoman, LowHalfIsAscii) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace korvalt {
@@ -32,11 +33,11 @@ constexpr char16_t kHighHalf[128] = {
 
 }  // namespace
 
-std::string macRomanToUtf8(ByteView bytes) {
+std::string macRomanToUtf8(std::string_view bytes) {
   std::string text;
-  text.reserve(static_cast<std::size_t>(bytes.size()));
-  for (std::uint64_t i = 0; i < bytes.size(); ++i) {
-    const std::uint8_t b = bytes.u8(i);
+  text.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
     appendUtf8(text, b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]});
   }
   return text;
@@ -54,15 +55,20 @@ MacRomanText utf8ToMacRoman(std::string_view text) {
   MacRomanText result;
   result.bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    const std::size_t length = nextUtf8(text, i, c);
-    i += length == 0 ? 1 : length;
-    if (length != 0 && c < 0x80) {
+    const Utf8Step step = utf8StepAt(text, i);
+    i += step.length;
+    const char32_t c = step.character;
+    if (!step.valid) {
+      result.bytes.append(step.length, '?');
+      result.substituted = true;
+      continue;
+    }
+    if (c < 0x80) {
       result.bytes += static_cast<char>(c);
       continue;
     }
     const auto found = std::lower_bound(kByCharacter.begin(), kByCharacter.end(), std::pair<char16_t, std::uint8_t>{static_cast<char16_t>(c), 0});
-    if (length != 0 && c <= 0xFFFF && found != kByCharacter.end() && found->first == c) {
+    if (c <= 0xFFFF && found != kByCharacter.end() && found->first == c) {
       result.bytes += static_cast<char>(found->second);
     } else {
       result.bytes += '?';

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "byte_view.h"
 #include "utf8.h"
 
 namespace korvalt {
@@ -17,22 +16,22 @@ std::string windows1252ToUtf8(std::string_view bytes);
 
 // The bytes before the first zero byte (all of them when there is none):
 // text fields end there, whatever pads them.
-ByteView beforeZero(ByteView bytes);
+std::string_view beforeZero(std::string_view bytes);
 
 // A WAV text field: up to its first zero byte, as UTF-8 when valid, else
 // as Windows-1252.
-std::string wavText(ByteView bytes);
+std::string wavText(std::string_view bytes);
 
 // Mac OS Roman bytes as UTF-8 text.
-std::string macRomanToUtf8(ByteView bytes);
+std::string macRomanToUtf8(std::string_view bytes);
 
 struct MacRomanText {
   std::string bytes;          // Mac OS Roman
   bool substituted = false;   // some character had no Mac OS Roman byte and became "?"
 };
 
-// UTF-8 text as Mac OS Roman; each character the set cannot hold (and each
-// malformed byte) becomes "?".
+// UTF-8 text as Mac OS Roman; each character the set cannot hold becomes
+// "?", and so does each byte of a bad step.
 MacRomanText utf8ToMacRoman(std::string_view text);
 
 }  // namespace korvalt
