@@ -1,14 +1,19 @@
 #include "instance_channel.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
 
 namespace korvalt {
 
@@ -20,6 +25,20 @@ constexpr int kDeliverMilliseconds = 5000;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 // The running program's answer once the files are its own.
 constexpr char kTaken = '\x06';
+
+// A request stands while its file exists. Whoever removes the file has the
+// files: the running program when it takes them, the later launch when it
+// gives up. Only one removal succeeds, so neither both nor none act, however
+// late a message comes or however long either side was stopped.
+bool isRequestId(const QString& id) {
+  // Only names of our own making, so a message cannot remove other files.
+  if (id.isEmpty() || id.size() > 32) return false;
+  return std::all_of(id.begin(), id.end(), [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+  });
+}
+
+bool removeRequest(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
 
 }  // namespace
 
@@ -44,26 +63,59 @@ bool InstanceChannel::handOverOrListen(const QStringList& paths) {
   return false;
 }
 
+QString InstanceChannel::requestPath(const QString& id) const {
+  const QString server = QDir::isAbsolutePath(m_serverName) ? m_serverName : QDir::temp().filePath(m_serverName);
+  return server + QStringLiteral(".request-") + id;
+}
+
+QString InstanceChannel::createRequest() const {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    quint64 random[2];
+    QRandomGenerator::system()->fillRange(random);
+    const QString id = QString::number(random[0], 16) + QString::number(random[1], 16);
+    const int fd = ::open(QFile::encodeName(requestPath(id)).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return id;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
 InstanceChannel::HandOver InstanceChannel::handOver(const QStringList& paths) {
   QLocalSocket socket;
   socket.connectToServer(m_serverName);
   if (!socket.waitForConnected(kConnectMilliseconds)) return HandOver::noneRunning;
 
+  // Without a request file the running program could not take the files
+  // without the risk that both sides convert them.
+  const QString id = createRequest();
+  if (id.isEmpty()) return HandOver::notTaken;
+  const QString request = requestPath(id);
+
   QByteArray message;
   QDataStream out(&message, QIODevice::WriteOnly);
   out.setVersion(kStreamVersion);
-  out << paths;
+  out << paths << id;
   socket.write(message);
-  if (!socket.waitForBytesWritten(kDeliverMilliseconds) && socket.bytesToWrite() > 0) return HandOver::notTaken;
-  // Delivered is not taken: a program that is quitting reads and drops it.
-  const QDeadlineTimer deadline(m_answerTimeout);
-  while (socket.bytesAvailable() < 1) {
-    if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-      return HandOver::notTaken;
+  if (socket.waitForBytesWritten(kDeliverMilliseconds) || socket.bytesToWrite() == 0) {
+    // Delivered is not taken: a program that is quitting reads and drops it.
+    const QDeadlineTimer deadline(m_answerTimeout);
+    while (socket.bytesAvailable() < 1) {
+      if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
+    }
+    char answer = 0;
+    if (socket.bytesAvailable() > 0 && socket.getChar(&answer) && answer == kTaken) {
+      removeRequest(request);  // a program of an older version leaves it
+      return HandOver::taken;
     }
   }
-  char answer = 0;
-  return socket.getChar(&answer) && answer == kTaken ? HandOver::taken : HandOver::notTaken;
+  socket.abort();
+  // Giving up is taking the request back; if it is gone already, the running
+  // program took the files before its answer could arrive.
+  if (removeRequest(request) || errno != ENOENT) return HandOver::notTaken;
+  return HandOver::taken;
 }
 
 bool InstanceChannel::listen() {
@@ -87,17 +139,21 @@ void InstanceChannel::readMessage(QLocalSocket* socket) {
   in.setVersion(kStreamVersion);
   in.startTransaction();
   QStringList paths;
-  in >> paths;
+  QString id;
+  in >> paths >> id;
   if (!in.commitTransaction()) {
     if (in.status() != QDataStream::ReadPastEnd) socket->abort();  // not ours
     return;  // otherwise not all there yet
   }
-  if (m_accepting && !m_accepting()) {
-    socket->abort();  // the later launch keeps its files
+  // A program that is quitting leaves the files to the later launch, and
+  // one that answers too late finds that the launch has taken them back.
+  if ((m_accepting && !m_accepting()) || !isRequestId(id) || !removeRequest(requestPath(id))) {
+    socket->abort();
     return;
   }
-  emit filesOpened(paths);
   socket->putChar(kTaken);
+  socket->flush();
+  emit filesOpened(paths);
   socket->disconnectFromServer();
 }
 

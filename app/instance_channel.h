@@ -1,7 +1,8 @@
 #pragma once
 // One running program per user: a later launch hands its files to the
-// running one over a local socket and ends, once the running one has said
-// that it took them.
+// running one over a local socket and ends, once the running one has taken
+// them. A hand-over is decided by removing one file, so the files are taken
+// by exactly one of the two, whichever side is late or stopped.
 
 #include <QObject>
 #include <QString>
@@ -58,6 +59,10 @@ class InstanceChannel : public QObject {
 
  private:
   void readMessage(QLocalSocket* socket);
+  // The file that stands for one hand-over while it is undecided.
+  QString requestPath(const QString& id) const;
+  // A new request file; its id, or empty if none could be made.
+  QString createRequest() const;
 
   QString m_serverName;
   QLocalServer* m_server = nullptr;

@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -60,6 +61,10 @@ int main(int argc, char* argv[]) {
   for (qsizetype i = 1; i < arguments.size(); ++i) paths << QFileInfo(arguments[i]).absoluteFilePath();
 
   korvalt::InstanceChannel channel(korvalt::InstanceChannel::defaultServerName());
+  // Tests of the hand-over wait less than the 5 seconds.
+  bool timeoutSet = false;
+  const int timeout = qEnvironmentVariableIntValue("KORVALT_HANDOVER_TIMEOUT_MS", &timeoutSet);
+  if (timeoutSet && timeout > 0) channel.setAnswerTimeout(std::chrono::milliseconds(timeout));
   if (channel.handOverOrListen(paths)) return 0;
   // A program that is quitting or stuck keeps nothing: these files are ours.
   if (channel.lastHandOver() == korvalt::InstanceChannel::HandOver::notTaken) {

@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,6 +18,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "app_test_support.h"
@@ -38,6 +42,16 @@ void leaveStaleSocket(const std::string& path) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);
+}
+
+// The hand-overs under way in a folder, by the files that stand for them.
+QStringList requestFiles(const test::TempDir& dir) {
+  QStringList files;
+  const QDir folder(toQString(dir.path()));
+  for (const QString& name : folder.entryList({QStringLiteral("*.request-*")}, QDir::Files | QDir::Hidden)) {
+    files << folder.filePath(name);
+  }
+  return files;
 }
 
 TEST(InstanceChannel, TheFirstLaunchListensAlsoOverAStaleSocketAndALaterOneHandsOver) {
@@ -83,7 +97,7 @@ InstanceChannel::HandOver handOverFromAnotherThread(const QString& name, const Q
 
 TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) {
   using HandOver = InstanceChannel::HandOver;
-  enum class Running { takes, quitting, neverAnswers, nothing, socketLeftBehind };
+  enum class Running { takes, quitting, neverAnswers, busy, answersLate, nothing, socketLeftBehind };
   struct Case {
     const char* name;
     Running running;
@@ -96,6 +110,8 @@ TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) 
       {"a program that takes them", Running::takes, HandOver::taken},
       {"a program that is quitting", Running::quitting, HandOver::notTaken},
       {"a program that never answers", Running::neverAnswers, HandOver::notTaken},
+      {"a program busy until the launch gave up", Running::busy, HandOver::notTaken},
+      {"a program that took them but answers too late", Running::answersLate, HandOver::taken},
       {"no program", Running::nothing, HandOver::noneRunning},
       {"a socket left behind", Running::socketLeftBehind, HandOver::noneRunning},
   };
@@ -105,24 +121,40 @@ TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) 
     test::TempDir dir;
     const QString name = toQString(dir / "korvalt-test");
     std::unique_ptr<InstanceChannel> running;
-    QLocalServer mute;  // accepts and never reads
-    if (c.running == Running::takes || c.running == Running::quitting) {
+    QLocalServer mute;  // accepts and never answers
+    if (c.running == Running::takes || c.running == Running::quitting || c.running == Running::busy) {
       running = std::make_unique<InstanceChannel>(name);
       ASSERT_TRUE(running->listen());
       if (c.running == Running::quitting) running->setAccepting([] { return false; });
-    } else if (c.running == Running::neverAnswers) {
+    } else if (c.running == Running::neverAnswers || c.running == Running::answersLate) {
       ASSERT_TRUE(mute.listen(name));
     } else if (c.running == Running::socketLeftBehind) {
       leaveStaleSocket((dir / "korvalt-test").string());
     }
+    if (c.running == Running::answersLate) {
+      // Takes the request the way the running program does, and the answer is lost.
+      QObject::connect(&mute, &QLocalServer::newConnection, &mute, [&] {
+        for (const QString& request : requestFiles(dir)) QFile::remove(request);
+      });
+    }
     std::unique_ptr<QSignalSpy> opened;
     if (running) opened = std::make_unique<QSignalSpy>(running.get(), &InstanceChannel::filesOpened);
 
-    EXPECT_EQ(handOverFromAnotherThread(name, paths, c.running == Running::neverAnswers ? kBriefly : kAnswerPatience),
-              c.expected);
+    if (c.running == Running::busy) {
+      // The running side shares this thread, so it reads the request only
+      // after the launch gave up, and must then leave the files to it.
+      InstanceChannel later(name);
+      later.setAnswerTimeout(kBriefly);
+      EXPECT_EQ(later.handOver(paths), c.expected);
+      EXPECT_FALSE(waitUntil([&] { return opened->count() > 0; }, 1000));
+    } else {
+      const bool brief = c.running == Running::neverAnswers || c.running == Running::answersLate;
+      EXPECT_EQ(handOverFromAnotherThread(name, paths, brief ? kBriefly : kAnswerPatience), c.expected);
+    }
     if (opened) {
       EXPECT_EQ(opened->count(), c.expected == HandOver::taken ? 1 : 0);
     }
+    EXPECT_TRUE(requestFiles(dir).isEmpty());
     if (c.expected == HandOver::taken) continue;
 
     // The launch that kept its files listens in the other's place, and the
@@ -206,6 +238,146 @@ TEST(InstanceChannel, ASecondProgramThatIsNotTakenConvertsItsFilesInAWindowOfIts
   EXPECT_EQ(opened.count(), 0);
   EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
                   .contains(QStringLiteral("The running Korvalt did not answer; opening a new window.")));
+}
+
+// Two launches of the program, or one and a stand-in for a running one,
+// sharing a runtime folder (the socket's), settings and a folder with a sample.
+class LaunchFolders {
+ public:
+  LaunchFolders() {
+    std::filesystem::permissions(m_runtime.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    test::writeFile(source(), test::ChunkFile::wav()
+                                  .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+                                  .chunk("data", test::Bytes(400, 0x11))
+                                  .build());
+  }
+
+  QString name() const { return toQString(m_runtime / ("korvalt-" + std::to_string(::getuid()))); }
+  std::filesystem::path source() const { return m_runtime / "work" / "kick.wav"; }
+  std::filesystem::path output() const { return m_runtime / "work" / "kick.aif"; }
+  QStringList requests() const { return requestFiles(m_runtime); }
+  std::filesystem::path releaseFile() const { return m_runtime / "release"; }
+
+  // Everything in the sample's folder: the sample and whatever was made of it.
+  std::set<std::string> work() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_runtime / "work")) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // handOverTimeout: how long a launch with files waits for the running one.
+  void start(QProcess& program, const QStringList& arguments, std::chrono::milliseconds handOverTimeout) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), toQString(m_runtime.path()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), toQString(m_runtime / "config"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KORVALT_HANDOVER_TIMEOUT_MS"), QString::number(handOverTimeout.count()));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KORVALT_EXECUTABLE), arguments);
+  }
+
+ private:
+  test::TempDir m_runtime;
+};
+
+// Lets a stopped program go on and ends it as a termination signal does;
+// true if it ended well.
+bool endProgram(QProcess& program) {
+  if (program.state() == QProcess::NotRunning) return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+  const auto pid = static_cast<pid_t>(program.processId());
+  ::kill(pid, SIGCONT);
+  ::kill(pid, SIGTERM);
+  if (!program.waitForFinished(20000)) {
+    program.kill();
+    program.waitForFinished();
+    return false;
+  }
+  return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+const QString kNotAnswered = QStringLiteral("The running Korvalt did not answer; opening a new window.");
+constexpr std::chrono::milliseconds kGivesUpSoon(300);
+constexpr std::chrono::milliseconds kWaitsLong(20000);
+// How long a program that woke up gets to act on a request it must not take.
+constexpr int kWakeUpMilliseconds = 1500;
+
+TEST(InstanceChannel, FilesHandedToAStoppedProgramAreConvertedOnceWhenItGoesOn) {
+  for (const bool whileWaiting : {true, false}) {
+    SCOPED_TRACE(whileWaiting ? "going on while the launch waits" : "going on after the launch gave up");
+    LaunchFolders folders;
+    QProcess first;
+    folders.start(first, {}, kWaitsLong);
+    ASSERT_TRUE(first.waitForStarted());
+    const bool listening =
+        waitUntil([&] { return InstanceChannel(folders.name()).handOver({}) == InstanceChannel::HandOver::taken; });
+    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+
+    QProcess second;
+    folders.start(second, {toQString(folders.source())}, whileWaiting ? kWaitsLong : kGivesUpSoon);
+    QByteArray secondErrors;
+    if (whileWaiting) {
+      // Asked and waiting: the first takes and converts them, the second ends.
+      EXPECT_TRUE(listening && waitUntil([&] { return folders.requests().size() == 1; }));
+      ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+      EXPECT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+      EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(folders.output()); }));
+    } else {
+      // Given up: the second converts them, and the first, woken, leaves them.
+      EXPECT_TRUE(listening && waitUntil([&] {
+        secondErrors += second.readAllStandardError();
+        return QString::fromUtf8(secondErrors).contains(kNotAnswered) && std::filesystem::exists(folders.output());
+      }));
+      ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+      waitUntil([&] { return folders.work().size() > 2; }, kWakeUpMilliseconds);
+    }
+    EXPECT_EQ(folders.work(), (std::set<std::string>{"kick.wav", "kick.aif"}));
+    EXPECT_TRUE(folders.requests().isEmpty());
+    EXPECT_TRUE(endProgram(first));
+    EXPECT_TRUE(endProgram(second));
+  }
+}
+
+TEST(InstanceChannel, FilesHandedToAProgramWithItsMainThreadBlockedAreTakenOnce) {
+  for (const bool whileWaiting : {true, false}) {
+    SCOPED_TRACE(whileWaiting ? "unblocked while the launch waits" : "unblocked after the launch gave up");
+    LaunchFolders folders;
+    QProcess first;
+    first.start(QStringLiteral(INSTANCE_PEER_EXECUTABLE), {folders.name(), toQString(folders.releaseFile())});
+    QByteArray said;
+    const bool listening = waitUntil([&] {
+      said += first.readAllStandardOutput();
+      return said.contains("listening\n");
+    });
+
+    QProcess second;
+    folders.start(second, {toQString(folders.source())}, whileWaiting ? kWaitsLong : kGivesUpSoon);
+    QByteArray secondErrors;
+    if (whileWaiting) {
+      EXPECT_TRUE(listening && waitUntil([&] { return folders.requests().size() == 1; }));
+    } else {
+      EXPECT_TRUE(listening && waitUntil([&] {
+        secondErrors += second.readAllStandardError();
+        return QString::fromUtf8(secondErrors).contains(kNotAnswered) && std::filesystem::exists(folders.output());
+      }));
+    }
+    test::writeFile(folders.releaseFile(), std::string());
+    const bool firstEnded = waitUntil([&] { return first.state() == QProcess::NotRunning; });
+    said += first.readAllStandardOutput();
+    EXPECT_TRUE(firstEnded);
+    if (whileWaiting) {
+      EXPECT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
+      EXPECT_EQ(said.toStdString(), "listening\ntook " + folders.source().string() + "\n");
+      EXPECT_EQ(folders.work(), std::set<std::string>{"kick.wav"});
+    } else {
+      EXPECT_EQ(said.toStdString(), "listening\n");
+      EXPECT_EQ(folders.work(), (std::set<std::string>{"kick.wav", "kick.aif"}));
+    }
+    EXPECT_TRUE(folders.requests().isEmpty());
+    EXPECT_TRUE(endProgram(second));
+  }
 }
 
 }  // namespace
