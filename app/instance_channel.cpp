@@ -1,6 +1,9 @@
 #include "instance_channel.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDataStream>
@@ -14,6 +17,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace korvalt {
 
@@ -40,12 +44,46 @@ bool isRequestId(const QString& id) {
 
 bool removeRequest(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
 
+QString randomId(int words) {
+  QString id;
+  for (int i = 0; i < words; ++i) id += QString::number(QRandomGenerator::system()->generate64(), 16);
+  return id;
+}
+
+// A socket listening on path, private to the user; -1 if there is none.
+int listeningSocket(const QByteArray& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path)) return -1;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  // Nobody can connect before listen(), so the mode is set in time.
+  if (::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fd, F_SETFL, O_NONBLOCK) == 0 &&
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+    if (::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, SOMAXCONN) == 0) return fd;
+    ::unlink(path.constData());
+  }
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
 InstanceChannel::InstanceChannel(QString serverName, QObject* parent)
     : QObject(parent), m_serverName(std::move(serverName)) {}
 
-InstanceChannel::~InstanceChannel() = default;
+InstanceChannel::~InstanceChannel() {
+  // A later launch that found this program not answering has put its own
+  // socket on the name since; that one stays.
+  if (!m_server) return;
+  const QByteArray path = QFile::encodeName(serverPath());
+  struct stat status {};
+  if (::lstat(path.constData(), &status) == 0 && static_cast<quint64>(status.st_dev) == m_socketDevice &&
+      static_cast<quint64>(status.st_ino) == m_socketInode) {
+    ::unlink(path.constData());
+  }
+}
 
 QString InstanceChannel::defaultServerName() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -55,7 +93,7 @@ QString InstanceChannel::defaultServerName() {
 
 bool InstanceChannel::handOverOrListen(const QStringList& paths) {
   // Two launches at once must not both find no server and both listen.
-  QLockFile lock(m_serverName + QStringLiteral(".lock"));
+  QLockFile lock(serverPath() + QStringLiteral(".lock"));
   lock.tryLock(kLockMilliseconds);
   m_lastHandOver = handOver(paths);
   if (m_lastHandOver == HandOver::taken) return true;
@@ -63,16 +101,15 @@ bool InstanceChannel::handOverOrListen(const QStringList& paths) {
   return false;
 }
 
-QString InstanceChannel::requestPath(const QString& id) const {
-  const QString server = QDir::isAbsolutePath(m_serverName) ? m_serverName : QDir::temp().filePath(m_serverName);
-  return server + QStringLiteral(".request-") + id;
+QString InstanceChannel::serverPath() const {
+  return QDir::isAbsolutePath(m_serverName) ? m_serverName : QDir::temp().filePath(m_serverName);
 }
+
+QString InstanceChannel::requestPath(const QString& id) const { return serverPath() + QStringLiteral(".request-") + id; }
 
 QString InstanceChannel::createRequest() const {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    quint64 random[2];
-    QRandomGenerator::system()->fillRange(random);
-    const QString id = QString::number(random[0], 16) + QString::number(random[1], 16);
+    const QString id = randomId(2);
     const int fd = ::open(QFile::encodeName(requestPath(id)).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
@@ -119,8 +156,21 @@ InstanceChannel::HandOver InstanceChannel::handOver(const QStringList& paths) {
 }
 
 bool InstanceChannel::listen() {
+  // Bound under a name of its own, then renamed onto the name, which replaces
+  // in one step whatever is left there: nobody answered on it. QLocalServer
+  // removes the name it was bound under when it closes, so it never removes
+  // the socket of a program that has taken the name since.
+  const QByteArray path = QFile::encodeName(serverPath());
+  const QByteArray bound = path + ".new-" + randomId(1).toLatin1();
+  const int fd = listeningSocket(bound);
+  if (fd < 0) return false;
+  struct stat status {};
+  if (::rename(bound.constData(), path.constData()) != 0 || ::lstat(path.constData(), &status) != 0) {
+    ::unlink(bound.constData());
+    ::close(fd);
+    return false;
+  }
   m_server = new QLocalServer(this);
-  m_server->setSocketOptions(QLocalServer::UserAccessOption);
   connect(m_server, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -128,10 +178,11 @@ bool InstanceChannel::listen() {
       readMessage(socket);
     }
   });
-  if (m_server->listen(m_serverName)) return true;
-  // Nobody answered on the name, so whatever is left there is stale.
-  QLocalServer::removeServer(m_serverName);
-  return m_server->listen(m_serverName);
+  m_socketDevice = static_cast<quint64>(status.st_dev);
+  m_socketInode = static_cast<quint64>(status.st_ino);
+  if (m_server->listen(fd)) return true;
+  ::close(fd);
+  return false;
 }
 
 void InstanceChannel::readMessage(QLocalSocket* socket) {

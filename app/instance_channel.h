@@ -44,7 +44,7 @@ class InstanceChannel : public QObject {
   // The two halves of handOverOrListen.
   HandOver handOver(const QStringList& paths);
   // Replaces a socket left behind by a program that ended, or one that no
-  // longer answers.
+  // longer answers. Called once.
   bool listen();
 
   // How long a hand-over waits for the running program to take the files (5 s).
@@ -59,6 +59,8 @@ class InstanceChannel : public QObject {
 
  private:
   void readMessage(QLocalSocket* socket);
+  // m_serverName, placed where QLocalSocket looks for a bare name.
+  QString serverPath() const;
   // The file that stands for one hand-over while it is undecided.
   QString requestPath(const QString& id) const;
   // A new request file; its id, or empty if none could be made.
@@ -69,6 +71,10 @@ class InstanceChannel : public QObject {
   HandOver m_lastHandOver = HandOver::noneRunning;
   std::chrono::milliseconds m_answerTimeout{5000};
   std::function<bool()> m_accepting;
+  // The socket file this program listens on, told apart from one put on the
+  // name later by its device and inode.
+  quint64 m_socketDevice = 0;
+  quint64 m_socketInode = 0;
 };
 
 }  // namespace korvalt

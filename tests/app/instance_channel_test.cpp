@@ -336,6 +336,9 @@ TEST(InstanceChannel, FilesHandedToAStoppedProgramAreConvertedOnceWhenItGoesOn) 
     EXPECT_EQ(folders.work(), (std::set<std::string>{"kick.wav", "kick.aif"}));
     EXPECT_TRUE(folders.requests().isEmpty());
     EXPECT_TRUE(endProgram(first));
+    // The first, ending, leaves the name to the program that took it.
+    EXPECT_EQ(InstanceChannel(folders.name()).handOver({}),
+              whileWaiting ? InstanceChannel::HandOver::noneRunning : InstanceChannel::HandOver::taken);
     EXPECT_TRUE(endProgram(second));
   }
 }
@@ -373,6 +376,7 @@ TEST(InstanceChannel, FilesHandedToAProgramWithItsMainThreadBlockedAreTakenOnce)
       EXPECT_EQ(folders.work(), std::set<std::string>{"kick.wav"});
     } else {
       EXPECT_EQ(said.toStdString(), "listening\n");
+      EXPECT_EQ(InstanceChannel(folders.name()).handOver({}), InstanceChannel::HandOver::taken);
       EXPECT_EQ(folders.work(), (std::set<std::string>{"kick.wav", "kick.aif"}));
     }
     EXPECT_TRUE(folders.requests().isEmpty());
