@@ -30,19 +30,19 @@ constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 // The running program's answer once the files are its own.
 constexpr char kTaken = '\x06';
 
-// A request stands while its file exists. Whoever removes the file has the
-// files: the running program when it takes them, the later launch when it
-// gives up. Only one removal succeeds, so neither both nor none act, however
-// late a message comes or however long either side was stopped.
+// A hand-over stands while its request file exists. Whoever removes the file
+// has the files: the running program when it takes them, the later launch
+// when it gives up. Only one removal succeeds, so never both nor neither act,
+// however late a message comes or however long either side was stopped.
+bool removeRequest(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
+
+// Only ids of our own making, so that a message cannot remove other files.
 bool isRequestId(const QString& id) {
-  // Only names of our own making, so a message cannot remove other files.
   if (id.isEmpty() || id.size() > 32) return false;
   return std::all_of(id.begin(), id.end(), [](QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
   });
 }
-
-bool removeRequest(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
 
 QString randomId(int words) {
   QString id;
@@ -105,12 +105,15 @@ QString InstanceChannel::serverPath() const {
   return QDir::isAbsolutePath(m_serverName) ? m_serverName : QDir::temp().filePath(m_serverName);
 }
 
-QString InstanceChannel::requestPath(const QString& id) const { return serverPath() + QStringLiteral(".request-") + id; }
+QString InstanceChannel::requestPath(const QString& id) const {
+  return serverPath() + QStringLiteral(".request-") + id;
+}
 
 QString InstanceChannel::createRequest() const {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const QString id = randomId(2);
-    const int fd = ::open(QFile::encodeName(requestPath(id)).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    const QByteArray path = QFile::encodeName(requestPath(id));
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0) {
       ::close(fd);
       return id;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -132,9 +133,14 @@ TEST(InstanceChannel, AHandOverCountsOnlyOnceTheRunningProgramHasTakenTheFiles) 
       leaveStaleSocket((dir / "korvalt-test").string());
     }
     if (c.running == Running::answersLate) {
-      // Takes the request the way the running program does, and the answer is lost.
+      // Takes the request the way the running program does, once it has come,
+      // and the answer is lost.
       QObject::connect(&mute, &QLocalServer::newConnection, &mute, [&] {
-        for (const QString& request : requestFiles(dir)) QFile::remove(request);
+        while (QLocalSocket* socket = mute.nextPendingConnection()) {
+          QObject::connect(socket, &QLocalSocket::readyRead, socket, [&] {
+            for (const QString& request : requestFiles(dir)) QFile::remove(request);
+          });
+        }
       });
     }
     std::unique_ptr<QSignalSpy> opened;
@@ -286,14 +292,15 @@ class LaunchFolders {
 // Lets a stopped program go on and ends it as a termination signal does;
 // true if it ended well.
 bool endProgram(QProcess& program) {
-  if (program.state() == QProcess::NotRunning) return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
-  const auto pid = static_cast<pid_t>(program.processId());
-  ::kill(pid, SIGCONT);
-  ::kill(pid, SIGTERM);
-  if (!program.waitForFinished(20000)) {
-    program.kill();
-    program.waitForFinished();
-    return false;
+  if (program.state() != QProcess::NotRunning) {
+    const auto pid = static_cast<pid_t>(program.processId());
+    ::kill(pid, SIGCONT);
+    ::kill(pid, SIGTERM);
+    if (!program.waitForFinished(20000)) {
+      program.kill();
+      program.waitForFinished();
+      return false;
+    }
   }
   return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
@@ -347,6 +354,7 @@ TEST(InstanceChannel, FilesHandedToAProgramWithItsMainThreadBlockedAreTakenOnce)
   for (const bool whileWaiting : {true, false}) {
     SCOPED_TRACE(whileWaiting ? "unblocked while the launch waits" : "unblocked after the launch gave up");
     LaunchFolders folders;
+    // It prints what it takes, and ends a second after it is released.
     QProcess first;
     first.start(QStringLiteral(INSTANCE_PEER_EXECUTABLE), {folders.name(), toQString(folders.releaseFile())});
     QByteArray said;
@@ -376,6 +384,7 @@ TEST(InstanceChannel, FilesHandedToAProgramWithItsMainThreadBlockedAreTakenOnce)
       EXPECT_EQ(folders.work(), std::set<std::string>{"kick.wav"});
     } else {
       EXPECT_EQ(said.toStdString(), "listening\n");
+      // Ending, it left the name to the program that took it.
       EXPECT_EQ(InstanceChannel(folders.name()).handOver({}), InstanceChannel::HandOver::taken);
       EXPECT_EQ(folders.work(), (std::set<std::string>{"kick.wav", "kick.aif"}));
     }
