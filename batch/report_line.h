@@ -9,13 +9,9 @@
 #include "conversion_types.h"
 #include "output_file.h"
 #include "output_location.h"
+#include "printable_text.h"
 
 namespace korvalt {
-
-// text with each control character (C0, DEL, the C1 code points and the bytes
-// 0x80-0x9F outside a UTF-8 sequence) shown as '?', so that a file name can
-// neither split a line nor send a sequence to a terminal.
-std::string printableText(const std::string& text);
 
 // "name => output  [summary]", then per warning a line feed, three blanks,
 // the warning sign and the text.

@@ -102,6 +102,21 @@ TEST(RealConversion, FifoBesideRealFilesAndHostileNames) {
   }
 }
 
+// Invalid UTF-8 and a direction control in a name: the log shows the line
+// the command line prints, in the order it was written.
+TEST(RealConversion, InvalidUtf8AndDirectionControlsReachTheLogAsQuestionMarks) {
+  test::ScopedSettings settings;
+  test::TempDir dir;
+  test::writeFile(dir / "in" / "r\xE2\x80\xAEvaw\xFF.wav", loopedWav());
+  ViewController controller;
+  controller.processURLs({dir / "in"});
+  ASSERT_TRUE(waitUntil([&] { return controller.statusLabel()->text().startsWith(QStringLiteral("Done")); }));
+  const QString log = controller.logView()->toPlainText();
+  EXPECT_TRUE(log.startsWith(QStringLiteral("r?vaw?.wav => r?vaw?.aif  ["))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QChar(0x202E))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QChar::ReplacementCharacter)) << log.toStdString();
+}
+
 TEST(RealConversion, StoppingInTheMiddleOfAFileLeavesTheFolderAsItWas) {
   enum class Stop { quitting, stopCommand };
   for (const Stop stop : {Stop::quitting, Stop::stopCommand}) {

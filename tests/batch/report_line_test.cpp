@@ -9,6 +9,7 @@
 
 #include "chunk_builder.h"
 #include "conversion_error.h"
+#include "hostile_names.h"
 #include "path_text.h"
 #include "temp_dir.h"
 
@@ -56,24 +57,6 @@ TEST(FailureLine, MessageOfEachKindOfError) {
   EXPECT_NE(ConversionError(ConversionError::Code::notRIFF).errorDescription(), "");
 }
 
-// Names and texts that would split a line or drive a terminal.
-TEST(PrintableText, ControlCharactersShowAsQuestionMarks) {
-  const struct {
-    const char* what;
-    std::string text;
-    std::string shown;
-  } cases[] = {
-      {"plain", "Pad – Größe ♪.wav", "Pad – Größe ♪.wav"},
-      {"line feed and carriage return", "a\nb\rc.wav", "a?b?c.wav"},
-      {"title sequence", "\x1b]0;owned\x07x.wav", "?]0;owned?x.wav"},
-      {"tab, NUL-free C0 and DEL", "\t\x01\x1f\x7f", "????"},
-      {"C1 code points", "a\xC2\x85" "b\xC2\x9B" "2Jc\xC2\xA0" "d", "a?b?2Jc\xC2\xA0" "d"},
-      {"stray bytes", "a\x9B" "2J\xE9" "t\xC2", "a?2J\xE9" "t\xC2"},
-      {"backslash stays", "a\\n.wav", "a\\n.wav"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.what;
-}
-
 TEST(ReportLines, HostileNamesStayOnOneLineWithoutSequences) {
   const std::string name = "a\nb\x1b[2J\xC2\x9B" ".wav";
   const ConversionResult result{textPath("/x/a\nb\x1b[2J\xC2\x9B" ".aif"), "16-bit, mono, 44100 Hz", {"Marker \"\x1b]0;t\x07\" renamed."}};
@@ -81,6 +64,19 @@ TEST(ReportLines, HostileNamesStayOnOneLineWithoutSequences) {
             "a?b?[2J?.wav => a?b?[2J?.aif  [16-bit, mono, 44100 Hz]\n   " + kWarning + " Marker \"?]0;t?\" renamed.");
   EXPECT_EQ(failureLine(name, std::make_exception_ptr(ConversionError::writeFailed("/x/\x1b[2J.aif"))),
             kCross + " a?b?[2J?.wav: " + ConversionError::writeFailed("/x/?[2J.aif").errorDescription());
+}
+
+// Names from the file system and texts from the files, in every part of
+// the lines.
+TEST(ReportLines, InvalidUtf8AndDirectionControlsShowAsQuestionMarks) {
+  for (const auto& c : test::hostileNames()) {
+    SCOPED_TRACE(c.what);
+    const ConversionResult result{textPath("/x/out.aif"), "16-bit, " + c.name, {"Marker \"" + c.name + "\" renamed."}};
+    EXPECT_EQ(successLine(c.name, result),
+              c.shown + " => out.aif  [16-bit, " + c.shown + "]\n   " + kWarning + " Marker \"" + c.shown + "\" renamed.");
+    EXPECT_EQ(failureLine(c.name, "no " + c.name), kCross + " " + c.shown + ": no " + c.shown);
+    EXPECT_EQ(skippedLine(c.name, textPath("/x/out.aif")), "\xE2\x80\x93 " + c.shown + ": skipped, out.aif exists");
+  }
 }
 
 test::Bytes monoWav(std::size_t frames) {

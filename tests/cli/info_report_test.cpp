@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hostile_names.h"
+
 namespace korvalt::cli {
 namespace {
 
@@ -104,6 +106,28 @@ TEST(InfoText, UnknownLoopTypeEmptyLoopAndFailure) {
   EXPECT_NE(block.find("  Instrument: root key 60, fine tune -5 ct, gain 0 dB"), std::string::npos) << block;
   EXPECT_NE(block.find("  Artist: Me\n"), std::string::npos) << block;
   EXPECT_EQ(infoText(files[1]), "\xE2\x9C\x97 bad.wav: The fmt chunk is missing.\n");
+}
+
+// The block shows names and texts as the report lines do; the JSON keeps
+// them as they are.
+TEST(InfoText, InvalidUtf8AndDirectionControlsShowAsQuestionMarks) {
+  for (const auto& c : test::hostileNames()) {
+    SCOPED_TRACE(c.what);
+    FileDescription file = described()[0];
+    file.path = c.name;
+    file.markers = {{1, 1, c.name}};
+    file.text.title = c.name;
+    file.chunks = {{c.name, 4}};
+    file.warnings = {c.name};
+    const std::string block = infoText(file);
+    EXPECT_EQ(block.substr(0, block.find('\n')), c.shown);
+    EXPECT_NE(block.find("  Marker 1: frame 1, \"" + c.shown + "\"\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("  Title: " + c.shown + "\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("  Chunks: " + c.shown + " (4)\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("\xEF\xB8\x8E " + c.shown + "\n"), std::string::npos) << block;
+    file.error = "no " + c.name;
+    EXPECT_EQ(infoText(file), "\xE2\x9C\x97 " + c.shown + ": no " + c.shown + "\n");
+  }
 }
 
 }  // namespace

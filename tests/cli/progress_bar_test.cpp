@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hostile_names.h"
+
 namespace korvalt::cli {
 namespace {
 
@@ -37,6 +39,16 @@ TEST(ProgressLine, BarPercentAndName) {
   for (const auto& c : cases) {
     EXPECT_EQ(progressLine(c.name, c.fraction, c.width), c.expected) << c.name << " " << c.fraction << " " << c.width;
   }
+}
+
+// The name as the report lines show it, so the widths count valid UTF-8 only.
+TEST(ProgressLine, InvalidUtf8AndDirectionControlsShowAsQuestionMarks) {
+  const std::string full(30, '#');
+  for (const auto& c : test::hostileNames()) {
+    EXPECT_EQ(progressLine(c.name, 1.0, 200), "[" + full + "] 100%  " + c.shown) << c.what;
+  }
+  // "caf?.wav" is eight columns wide.
+  EXPECT_EQ(progressLine("caf\xE9.wav", 1.0, 53, "1 B/s"), "[" + full + "] 100%  caf?.w  1 B/s");
 }
 
 TEST(ProgressLine, TheTailStaysWhileTheNameGivesWay) {
