@@ -843,6 +843,29 @@ TEST_F(KorvaltConvert, HostileNameStaysOnItsLine) {
   expectSameAudio(dir / name, dir / "t\x1b]0;title\x07\nx\xC2\x9B.aif");
 }
 
+// Bytes that are not UTF-8 and a direction control in a name reach neither
+// the report line nor the --info block; the JSON has U+FFFD for the bytes.
+TEST_F(KorvaltConvert, NameThatIsNotUtf8OrTurnsTheTextAround) {
+  if (kUnderWine) GTEST_SKIP() << "Windows names are UTF-16";
+  const std::string name = "r\xE2\x80\xAEvaw\xFF.wav";
+  test::writeFile(dir / name, wav);
+  const Outcome info = convert({"--info", (dir / name).string()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("r?vaw?.wav\n"), std::string::npos) << info.out;
+  const Outcome json = convert({"--info", "--json", (dir / name).string()});
+  EXPECT_NE(json.out.find("r\xE2\x80\xAEvaw\xEF\xBF\xBD.wav\""), std::string::npos) << json.out;
+  const Outcome run = convert({(dir / name).string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto printed = lines(run.out);
+  ASSERT_EQ(printed.size(), 1U) << run.out;
+  expectSuccessLine(printed[0], "r?vaw?.wav", "r?vaw?.aif", "16-bit");
+  for (const Outcome* shown : {&info, &run}) {
+    EXPECT_EQ(shown->out.find("\xE2\x80\xAE"), std::string::npos) << shown->out;
+    EXPECT_EQ(shown->out.find('\xFF'), std::string::npos) << shown->out;
+  }
+  expectSameAudio(dir / name, dir / "r\xE2\x80\xAEvaw\xFF.aif");
+}
+
 TEST_F(KorvaltConvert, CommandLineErrorsHelpAndVersion) {
   test::writeFile(dir / "a.wav", wav);
   const std::string file = (dir / "a.wav").string();
