@@ -247,18 +247,4 @@ bool lowBytesAreZero(std::span<const std::uint8_t> in, std::uint64_t samples, in
   return rest == 0;
 }
 
-bool highBytesExtendTheSign(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int keptBytes) {
-  const auto size = static_cast<Count>(inBytes);
-  const auto kept = static_cast<Count>(keptBytes);
-  if (in.size() < samples * size) throw std::invalid_argument("highBytesExtendTheSign: input too short");
-  for (Count s = 0; s < samples; ++s) {
-    const Byte* sample = in.data() + s * size;
-    const Byte sign = (sample[kept - 1] & 0x80) != 0 ? 0xFF : 0x00;
-    for (Count k = kept; k < size; ++k) {
-      if (sample[k] != sign) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace korvalt

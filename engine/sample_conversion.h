@@ -24,10 +24,6 @@ void convertWavLowOrderSamples(std::span<const std::uint8_t> in, std::span<std::
 // sample of inBytes are zero: taking the high bytes loses nothing.
 bool lowBytesAreZero(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int droppedBytes);
 
-// True when in every sample the bytes above the keptBytes least significant
-// ones only repeat the sign of those: taking the low bytes loses nothing.
-bool highBytesExtendTheSign(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int keptBytes);
-
 // AIFF to WAV: samples of bytesPerSample (1 to 4) reversed, or copied when the
 // source is already little-endian ("sowt"); 1-byte samples turn from two's
 // complement into offset binary (XOR 0x80) either way.

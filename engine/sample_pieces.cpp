@@ -22,17 +22,19 @@ namespace {
 // pages they map stay few even when the caller's thread is held up.
 constexpr std::uint64_t kPiecesAhead = 4;
 
-enum class Step { converted, nothingLeft, tooFarAhead };
+enum class Step { converted, nothingLeft, tooFarAhead, refused };
 
 // What the two lanes share, under the mutex but for the fixed fields.
 // Pieces are handed out in order; done marks the written ones, ready counts
 // the written pieces from the start on, reported those whose progress the
 // caller has reported.
 struct Lanes {
-  Lanes(const SamplePieces& shape_, const ConvertFrames& convert_, MappedFile& source_, OutputFile& out_)
-      : shape(shape_), convert(convert_), source(source_), out(out_) {}
+  Lanes(const SamplePieces& shape_, const CheckFrames& check_, const ConvertFrames& convert_, MappedFile& source_,
+        OutputFile& out_)
+      : shape(shape_), check(check_), convert(convert_), source(source_), out(out_) {}
 
   const SamplePieces& shape;
+  const CheckFrames& check;  // may be empty
   const ConvertFrames& convert;
   MappedFile& source;
   OutputFile& out;
@@ -46,7 +48,9 @@ struct Lanes {
   std::uint64_t ready = 0;
   std::uint64_t reported = 0;
   bool stopped = false;
+  // The first of these ends the pass; a later one of the other lane is not kept.
   std::exception_ptr failure;
+  bool refused = false;
 
   bool mayTake() const { return next < reported + kPiecesAhead; }
 
@@ -71,11 +75,20 @@ struct Lanes {
     const auto in =
         source.view().bytes(shape.sourceOffset + first * shape.sourceFrameBytes, frames * shape.sourceFrameBytes);
     try {
-      guardedMappedRead(source, [&] { convert(in, piece, frames); });
+      const bool fits = guardedMappedRead(source, [&] {
+        if (check && !check(in, frames)) return false;
+        convert(in, piece, frames);
+        return true;
+      });
+      if (!fits) {
+        refuse();
+        return Step::refused;
+      }
       out.writeAt(offset, piece);
     } catch (...) {
-      // The other lane stops before it takes another piece.
-      stop(std::current_exception());
+      // The other lane stops before it takes another piece. A piece it
+      // refused before decides how the pass ends.
+      if (!stop(std::current_exception())) return Step::refused;
       throw;
     }
     {
@@ -87,13 +100,33 @@ struct Lanes {
     return Step::converted;
   }
 
-  void stop(std::exception_ptr error) {
+  // False when a refusal came first and error does not count.
+  bool stop(std::exception_ptr error) {
+    bool counts = true;
     {
       const std::lock_guard lock(mutex);
-      if (error && !failure) failure = error;
+      counts = !refused;
+      if (error && !failure && counts) failure = error;
       stopped = true;
     }
     changed.notify_all();
+    return counts;
+  }
+
+  void refuse() {
+    {
+      const std::lock_guard lock(mutex);
+      if (!failure) refused = true;
+      stopped = true;
+    }
+    changed.notify_all();
+  }
+
+  // How the pass ended once both lanes are done: the first failure thrown.
+  SamplePass outcome() {
+    const std::lock_guard lock(mutex);
+    if (failure) std::rethrow_exception(failure);
+    return refused ? SamplePass::refused : SamplePass::written;
   }
 };
 
@@ -143,8 +176,14 @@ unsigned usableCores() {
 
 void writeSamplePieces(MappedFile& source, const SamplePieces& shape, const ConvertFrames& convert, OutputFile& out,
                        const ProgressCallback& progress) {
-  if (shape.frames == 0) return;
-  Lanes lanes(shape, convert, source, out);
+  // Without a check no piece is refused.
+  static_cast<void>(writeSamplePieces(source, shape, CheckFrames{}, convert, out, progress));
+}
+
+SamplePass writeSamplePieces(MappedFile& source, const SamplePieces& shape, const CheckFrames& check,
+                             const ConvertFrames& convert, OutputFile& out, const ProgressCallback& progress) {
+  if (shape.frames == 0) return SamplePass::written;
+  Lanes lanes(shape, check, convert, source, out);
   lanes.count = (shape.frames + shape.framesPerPiece - 1) / shape.framesPerPiece;
   lanes.done.assign(lanes.count, false);
   lanes.region = out.reserve(shape.frames * shape.outputFrameBytes);
@@ -154,18 +193,20 @@ void writeSamplePieces(MappedFile& source, const SamplePieces& shape, const Conv
   // Waits until a piece not yet reported is written or a lane failed.
   const auto awaitReady = [&] {
     std::unique_lock lock(lanes.mutex);
-    lanes.changed.wait(lock, [&] { return lanes.ready > reported || lanes.failure; });
+    lanes.changed.wait(lock, [&] { return lanes.ready > reported || lanes.failure || lanes.refused; });
   };
   // Writeback, the source pages and progress for the pieces written since
-  // the last call, in order; rethrows the other lane's error.
+  // the last call, in order; rethrows the other lane's error. False once a
+  // piece was refused.
   const auto reportReady = [&] {
     std::uint64_t ready = 0;
     {
       const std::lock_guard lock(lanes.mutex);
       if (lanes.failure) std::rethrow_exception(lanes.failure);
+      if (lanes.refused) return false;
       ready = lanes.ready;
     }
-    if (ready == reported) return;
+    if (ready == reported) return true;
     const std::uint64_t frames = std::min(shape.frames, ready * shape.framesPerPiece);
     out.startWriteback(lanes.region + frames * shape.outputFrameBytes);
     source.releaseBefore(shape.sourceOffset + frames * shape.sourceFrameBytes);
@@ -183,19 +224,23 @@ void writeSamplePieces(MappedFile& source, const SamplePieces& shape, const Conv
       }
       lanes.changed.notify_all();
     }
+    return true;
   };
 
   // Declared after everything it uses, so that it is joined before they go.
   std::optional<HelperLane> helper;
   if (lanes.count > 1 && usableCores() != 1) helper.emplace(lanes);
   for (Step step; (step = lanes.runNext(buffer, false)) != Step::nothingLeft;) {
+    if (step == Step::refused) break;
     if (step == Step::tooFarAhead) awaitReady();
-    reportReady();
+    if (!reportReady()) break;
   }
   while (reported < lanes.count) {
     awaitReady();
-    reportReady();
+    if (!reportReady()) break;
   }
+  helper.reset();
+  return lanes.outcome();
 }
 
 }  // namespace korvalt

@@ -12,8 +12,9 @@
 //
 // What the caller sees stays on its thread and in order: progress after each
 // piece, in piece order, once the piece and all before it are written; the
-// first error of either lane. An exception from progress (a cancel) leaves
-// as soon as the piece under way in the other lane is done.
+// first error of either lane, or the first piece a check refused. An
+// exception from progress (a cancel) leaves as soon as the piece under way in
+// the other lane is done.
 
 #include <cstdint>
 #include <functional>
@@ -38,9 +39,26 @@ struct SamplePieces {
 using ConvertFrames =
     std::function<void(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t frames)>;
 
+// Whether frames whole frames of in can be converted as the caller means to:
+// false when they do not fit that conversion (low bytes it would drop hold
+// bits). Runs inside the guard of mapped reads, before convert.
+using CheckFrames = std::function<bool(std::span<const std::uint8_t> in, std::uint64_t frames)>;
+
+enum class SamplePass {
+  written,  // every frame
+  refused,  // a check said no; what was written is incomplete
+};
+
 // Writes the converted frames after what out holds, reporting progress as the
 // fraction of frames written, and gives back the source pages behind.
 void writeSamplePieces(MappedFile& source, const SamplePieces& pieces, const ConvertFrames& convert, OutputFile& out,
                        const ProgressCallback& progress);
+
+// The same, each piece offered to check first: the first piece it refuses
+// stops the pass unconverted, as soon as the piece under way in the other
+// lane is done.
+[[nodiscard]] SamplePass writeSamplePieces(MappedFile& source, const SamplePieces& pieces, const CheckFrames& check,
+                                           const ConvertFrames& convert, OutputFile& out,
+                                           const ProgressCallback& progress);
 
 }  // namespace korvalt

@@ -93,7 +93,6 @@ struct WavInfo {
   std::int64_t bitsPerSample = 0;   // significant bits, 1 to 8 × bytesPerSample
   std::int64_t dataOffset = -1;     // file offset of the sample data
   std::int64_t dataLength = 0;      // sample-data bytes present from dataOffset
-  bool plainPcm = true;             // format tag 1, not the extensible form
   // The data chunk's size was never set (0, with a RIFF size that ends at
   // its header: a recording cut off); the data runs to the end of the file.
   bool dataSizeUnset = false;
@@ -118,7 +117,6 @@ struct WavFormat {
   std::uint32_t sampleRate = 0;
   std::int64_t bytesPerSample = 0;
   std::int64_t bitsPerSample = 0;
-  bool plainPcm = true;
 };
 
 // Reads a whole WAV file; fails with a ConversionError. Never touches the

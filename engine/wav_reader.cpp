@@ -56,7 +56,6 @@ WavFormat readFmtChunk(ByteView fmt) {
   // A short chunk that claims the extensible form has no sub-format to read
   // and keeps the tag 0xFFFE, which is then rejected as unknown.
   std::int64_t significantBits = bits;
-  const bool plainPcm = tag == kFormatPcm;
   if (fmt.size() >= kFmtExtensibleBytes && tag == kFormatExtensible) {
     const std::uint16_t validBits = fmt.u16le(kFmtValidBitsAt);
     tag = fmt.u16le(kFmtSubFormatAt);
@@ -78,7 +77,6 @@ WavFormat readFmtChunk(ByteView fmt) {
   format.sampleRate = rate;
   format.bytesPerSample = bytesPerSample;
   format.bitsPerSample = std::min(8 * bytesPerSample, significantBits);
-  format.plainPcm = plainPcm;
   return format;
 }
 
@@ -142,7 +140,6 @@ WavInfo readWav(ByteView file) {
       info.sampleRate = format.sampleRate;
       info.bytesPerSample = format.bytesPerSample;
       info.bitsPerSample = format.bitsPerSample;
-      info.plainPcm = format.plainPcm;
       formatSeen = true;
     } else if (id == "data") {
       info.dataOffset = static_cast<std::int64_t>(chunk.dataOffset);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "mapped_read_guard.h"
 #include "output_file.h"
 #include "sample_conversion.h"
+#include "sample_layout.h"
 #include "sample_pieces.h"
 #include "summary.h"
 #include "texts.h"
@@ -32,9 +34,9 @@ constexpr std::int64_t kMaxAiffChannels = 32767;
 // About 1 MiB of WAV data per write.
 constexpr std::uint64_t kPieceBytes = 1048576;
 
-Bytes commChunk(const WavInfo& info, std::uint32_t frames) {
+Bytes commChunk(const WavInfo& info, std::int64_t bits, std::uint32_t frames) {
   ByteWriter data(ByteOrder::bigEndian);
-  data.u16(static_cast<std::uint16_t>(info.channels)).u32(frames).u16(static_cast<std::uint16_t>(info.bitsPerSample));
+  data.u16(static_cast<std::uint16_t>(info.channels)).u32(frames).u16(static_cast<std::uint16_t>(bits));
   data.raw(encodeExtended80(info.sampleRate));
   return data.take();
 }
@@ -43,23 +45,16 @@ Bytes commChunk(const WavInfo& info, std::uint32_t frames) {
 
 namespace {
 
-// Which bytes of each sample container the output keeps.
-enum class KeptBytes {
-  high,      // the most significant ones (the usual, left-justified samples)
-  lowOrder,  // the least significant ones, the bytes above only sign
+// Which bytes of each sample container the output carries, and what is
+// said about that.
+struct SampleLayout {
+  SampleBits bits = SampleBits::high;
+  std::int64_t outputBits = 0;  // the output's sample size
+  std::vector<std::string> warnings;
 };
 
-// The low bytes of each container that a left-justified reading drops.
-// Plain PCM does not say where in a larger container the bits sit; the
-// extensible form declares them left-justified, so what lies below its
-// valid bits is padding and none are checked.
-int droppedBytesOf(const WavInfo& info) {
-  return info.plainPcm ? static_cast<int>(info.bytesPerSample) - static_cast<int>(info.bitsPerSample + 7) / 8 : 0;
-}
-
-// Met while the high bytes are converted: a dropped byte is not zero, so the
-// samples are not left-justified and the output under way is wrong.
-struct DroppedBitsSet {};
+// The usual reading, taken until a dropped byte turns out to hold bits.
+SampleLayout leftJustified(const WavInfo& info) { return {SampleBits::high, info.bitsPerSample, {}}; }
 
 // Everything a conversion decides before it writes: the header and what it
 // will report. warnings: those met before.
@@ -71,11 +66,12 @@ struct Plan {
   std::vector<std::string> warnings;
 };
 
-Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, const ConversionOptions& options) {
+Plan planConversion(const WavInfo& info, const SampleLayout& layout, const ConversionOptions& options) {
   Plan plan;
+  std::vector<std::string> warnings = layout.warnings;
   const auto channels = static_cast<std::uint64_t>(info.channels);
   const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
-  const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
+  const auto outBytes = static_cast<std::uint64_t>(layout.outputBits + 7) / 8;
   const std::uint64_t inFrameSize = channels * inBytes;
   const auto dataLength = static_cast<std::uint64_t>(info.dataLength);
   const std::uint64_t frames = dataLength / inFrameSize;
@@ -95,7 +91,7 @@ Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, cons
   const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, options);
 
   ByteWriter chunks(ByteOrder::bigEndian);
-  chunks.chunk("COMM", commChunk(info, frameCount)).raw(aiffMetadataChunks(metadata));
+  chunks.chunk("COMM", commChunk(info, layout.outputBits, frameCount)).raw(aiffMetadataChunks(metadata));
 
   const std::uint64_t formSize = 4 + chunks.size() + kChunkHeaderBytes + ssndSize + (ssndSize & 1);
   if (formSize > kMaxFormSize) throw ConversionError(ConversionError::Code::tooLarge);
@@ -106,18 +102,21 @@ Plan planConversion(const WavInfo& info, std::vector<std::string> warnings, cons
   header.u32(0);  // offset
   header.u32(0);  // block size
 
-  plan.summary = summaryText(info.bitsPerSample, info.channels, info.sampleRate, summaryOf(metadata));
+  plan.summary = summaryText(layout.outputBits, info.channels, info.sampleRate, summaryOf(metadata));
   plan.warnings = std::move(warnings);
   return plan;
 }
 
-ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes kept,
-                           std::vector<std::string> warnings, const OutputTarget& output,
-                           const ProgressCallback& progress, const ConversionOptions& options) {
-  Plan plan = planConversion(info, std::move(warnings), options);
+// The output in the given layout; none when the layout takes the high bytes
+// and a dropped one turns out to hold bits, with nothing kept of what was
+// written.
+std::optional<ConversionResult> writeAiff(MappedFile& mapped, const WavInfo& info, const SampleLayout& layout,
+                                          const OutputTarget& output, const ProgressCallback& progress,
+                                          const ConversionOptions& options) {
+  Plan plan = planConversion(info, layout, options);
   const auto channels = static_cast<std::uint64_t>(info.channels);
   const auto inBytes = static_cast<std::uint64_t>(info.bytesPerSample);
-  const auto outBytes = static_cast<std::uint64_t>(info.bitsPerSample + 7) / 8;
+  const auto outBytes = static_cast<std::uint64_t>(layout.outputBits + 7) / 8;
   const std::uint64_t inFrameSize = channels * inBytes;
   const std::uint64_t frames = plan.frames;
   const std::uint64_t ssndSize = plan.ssndSize;
@@ -132,19 +131,23 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   pieces.framesPerPiece = std::max<std::uint64_t>(1, kPieceBytes / inFrameSize);
   const auto sampleBytes = static_cast<int>(inBytes);
   const auto keptBytes = static_cast<int>(outBytes);
-  const int droppedBytes = droppedBytesOf(info);
-  writeSamplePieces(
-      mapped, pieces,
-      [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece, std::uint64_t n) {
-        if (kept == KeptBytes::lowOrder) {
-          convertWavLowOrderSamples(in, piece, n * channels, sampleBytes, keptBytes);
-          return;
-        }
-        // Never drop a set bit unseen.
-        if (droppedBytes > 0 && !lowBytesAreZero(in, n * channels, sampleBytes, droppedBytes)) throw DroppedBitsSet{};
-        convertWavSamples(in, piece, n * channels, sampleBytes, keptBytes);
-      },
-      out, progress);
+  const int droppedBytes = sampleBytes - keptBytes;
+  // Never drop a set bit unseen.
+  CheckFrames check;
+  if (layout.bits == SampleBits::high && droppedBytes > 0) {
+    check = [&](std::span<const std::uint8_t> in, std::uint64_t n) {
+      return lowBytesAreZero(in, n * channels, sampleBytes, droppedBytes);
+    };
+  }
+  const ConvertFrames convert = [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece,
+                                    std::uint64_t n) {
+    if (layout.bits == SampleBits::lowOrder) {
+      convertWavLowOrderSamples(in, piece, n * channels, sampleBytes, keptBytes);
+    } else {
+      convertWavSamples(in, piece, n * channels, sampleBytes, keptBytes);
+    }
+  };
+  if (writeSamplePieces(mapped, pieces, check, convert, out, progress) == SamplePass::refused) return std::nullopt;
   if (ssndSize % 2 == 1) {
     const std::uint8_t pad = 0;
     out.append({&pad, 1});
@@ -156,37 +159,28 @@ ConversionResult writeAiff(MappedFile& mapped, const WavInfo& info, KeptBytes ke
   return result;
 }
 
-// How samples are read whose low bytes, dropped by a left-justified reading,
-// hold bits: by their low-order bytes when the bytes above only extend the
-// sign, else as whole containers; with the warning that says so.
-struct Reading {
-  WavInfo info;
-  KeptBytes kept = KeptBytes::high;
-  std::vector<std::string> warnings;
-};
-
-Reading readingOfSetLowBits(const MappedFile& mapped, const WavInfo& info) {
+// The layout of samples whose dropped bytes hold bits, from all of them, with
+// the warning that says where they were found.
+SampleLayout layoutOfSetLowBits(const MappedFile& mapped, const WavInfo& info) {
   const std::uint64_t samples = static_cast<std::uint64_t>(info.dataLength / info.bytesPerSample);
   const auto data = mapped.view().bytes(static_cast<std::uint64_t>(info.dataOffset),
                                         samples * static_cast<std::uint64_t>(info.bytesPerSample));
-  const int keptBytes = static_cast<int>(info.bitsPerSample + 7) / 8;
-  const bool lowOrder = keptBytes >= 2 && guardedMappedRead(mapped, [&] {
-    return highBytesExtendTheSign(data, samples, static_cast<int>(info.bytesPerSample), keptBytes);
+  const SampleBits bits = guardedMappedRead(mapped, [&] {
+    return whereSetLowBitsSit(data, samples, static_cast<int>(info.bytesPerSample), info.bitsPerSample);
   });
-  const std::string bits = std::to_string(info.bitsPerSample);
+  const std::string significant = std::to_string(info.bitsPerSample);
   const std::string container = std::to_string(info.bytesPerSample);
-  if (lowOrder) {
-    return {info, KeptBytes::lowOrder,
+  if (bits == SampleBits::lowOrder) {
+    return {bits, info.bitsPerSample,
             {formatText(tr("The %@-bit samples sit in the low-order bytes of their %@-byte containers; "
                            "those bytes were used."),
-                        {bits, container})}};
+                        {significant, container})}};
   }
-  WavInfo whole = info;
-  whole.bitsPerSample = 8 * info.bytesPerSample;
-  return {whole, KeptBytes::high,
+  const std::int64_t whole = 8 * info.bytesPerSample;
+  return {SampleBits::whole, whole,
           {formatText(tr("The samples have bits set below the declared %@ bits; the whole %@-bit containers "
                          "were kept."),
-                      {bits, std::to_string(whole.bitsPerSample)})}};
+                      {significant, std::to_string(whole)})}};
 }
 
 WavInfo readForConversion(const MappedFile& mapped) {
@@ -199,10 +193,10 @@ WavInfo readForConversion(const MappedFile& mapped) {
 
 ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOptions& options) {
   const WavInfo info = readForConversion(mapped);
-  Reading reading{info, KeptBytes::high, {}};
+  SampleLayout layout = leftJustified(info);
   // The conversion finds out while it writes; here all whole frames are looked at first.
   const auto sampleBytes = static_cast<int>(info.bytesPerSample);
-  const int droppedBytes = droppedBytesOf(info);
+  const int droppedBytes = droppedBytesOf(sampleBytes, info.bitsPerSample);
   if (droppedBytes > 0) {
     const std::uint64_t frameBytes = static_cast<std::uint64_t>(info.channels * info.bytesPerSample);
     const std::uint64_t frames = static_cast<std::uint64_t>(info.dataLength) / frameBytes;
@@ -210,9 +204,9 @@ ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOpt
     const std::uint64_t samples = frames * static_cast<std::uint64_t>(info.channels);
     const bool clean =
         guardedMappedRead(mapped, [&] { return lowBytesAreZero(data, samples, sampleBytes, droppedBytes); });
-    if (!clean) reading = readingOfSetLowBits(mapped, info);
+    if (!clean) layout = layoutOfSetLowBits(mapped, info);
   }
-  Plan plan = planConversion(reading.info, std::move(reading.warnings), options);
+  Plan plan = planConversion(info, layout, options);
   return {std::move(plan.summary), std::move(plan.warnings), plan.frames};
 }
 
@@ -220,14 +214,14 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const Out
                                   const ProgressCallback& progress, const ConversionOptions& options) {
   MappedFile mapped(source);
   const WavInfo info = readForConversion(mapped);
-  try {
-    return writeAiff(mapped, info, KeptBytes::high, {}, output, progress, options);
-  } catch (const DroppedBitsSet&) {
+  if (auto written = writeAiff(mapped, info, leftJustified(info), output, progress, options)) {
+    return std::move(*written);
   }
   // The bytes a left-justified reading drops hold bits: look at all samples
-  // to see where they sit, then write the output again.
-  Reading reading = readingOfSetLowBits(mapped, info);
-  return writeAiff(mapped, reading.info, reading.kept, std::move(reading.warnings), output, progress, options);
+  // to see where they sit, then write the output again in a layout that
+  // drops none.
+  const SampleLayout layout = layoutOfSetLowBits(mapped, info);
+  return writeAiff(mapped, info, layout, output, progress, options).value();
 }
 
 }  // namespace korvalt

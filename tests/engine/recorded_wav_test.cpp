@@ -124,8 +124,9 @@ TEST(RecordedWav, UnsetDataSizeTakesTheSamplesToTheEnd) {
   }
 }
 
-// Format tag 1, 24 bits, 4-byte containers. value(i) gives each sample's
-// 24-bit value; top is its container's top byte.
+// 24 bits in 4-byte containers, as format tag 1 or in the extensible form.
+// value(i) gives each sample's 24-bit value; top is its container's top byte,
+// or its low byte when leftJustified.
 Bytes container32(std::size_t samples, std::int32_t (*value)(std::size_t), std::uint8_t (*top)(std::int32_t),
                   bool leftJustified, bool extensible = false) {
   Bytes data;
@@ -151,9 +152,16 @@ std::int32_t ramp(std::size_t i) {
 }
 // Silence for more than a piece (1 MiB of source), then the ramp.
 std::int32_t lateRamp(std::size_t i) { return i < 400000 ? 0 : ramp(i); }
+// Values a test file of an audio library holds in the low bytes.
+std::int32_t libraryValues(std::size_t i) {
+  static const std::int32_t values[] = {-96, 23052, 8388607, -8360672};
+  return values[i % 4];
+}
 std::uint8_t signOf(std::int32_t v) { return v < 0 ? 0xFF : 0x00; }
 std::uint8_t zero(std::int32_t) { return 0; }
 std::uint8_t noise(std::int32_t v) { return static_cast<std::uint8_t>(v * 7 + 1) | 1; }
+// Sign-extended and zero-padded samples in one file.
+std::uint8_t signOrZero(std::int32_t v) { return v < -4000000 ? 0xFF : 0x00; }
 
 TEST(RecordedWav, SamplesInTheLowBytesOfTheirContainers) {
   const struct {
@@ -171,8 +179,21 @@ TEST(RecordedWav, SamplesInTheLowBytesOfTheirContainers) {
        24, {kLowOrder}},
       {"left-justified, low byte zero", container32(2000, ramp, zero, true), 2000, ramp, zero, 24, {}},
       {"low bytes set, top byte not a sign", container32(2000, ramp, noise, false), 2000, ramp, noise, 32, {kWhole}},
-      // The extensible form says the bits are left-justified: padding below them.
-      {"extensible, padding set", container32(2000, ramp, noise, true, true), 2000, ramp, noise, 24, {}},
+      // Some recorders pad low-justified samples with zeros: 0x00FFFFFF is -1.
+      {"S24_LE padded with zeros", container32(2000, ramp, zero, false), 2000, ramp, zero, 24, {kLowOrder}},
+      {"sign-extended and zero-padded samples mixed", container32(2000, ramp, signOrZero, false), 2000, ramp,
+       signOrZero, 32, {kWhole}},
+      // The extensible form declares the bits left-justified, yet set bits
+      // below them are never dropped unseen either.
+      {"extensible, low byte zero", container32(2000, ramp, zero, true, true), 2000, ramp, zero, 24, {}},
+      {"extensible, samples in the low bytes", container32(8, libraryValues, signOf, false, true), 8, libraryValues,
+       signOf, 24, {kLowOrder}},
+      {"extensible, low bytes padded with zeros", container32(8, libraryValues, zero, false, true), 8,
+       libraryValues, zero, 24, {kLowOrder}},
+      {"extensible, silent for the first pieces", container32(900000, lateRamp, signOf, false, true), 900000,
+       lateRamp, signOf, 24, {kLowOrder}},
+      {"extensible, bits set below the valid bits", container32(2000, ramp, noise, true, true), 2000, ramp, noise,
+       32, {kWhole}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -186,6 +186,68 @@ TEST(SamplePieces, CancelOrFailureEndsWithinOnePiece) {
   }
 }
 
+// A check that refuses a piece, in either lane, ends the pass with that
+// answer and no exception: that piece is not converted, the pieces started
+// after it are at most the one the other lane had under way, and the output
+// stays as it was. A check that refuses none leaves the bytes as without it.
+TEST(SamplePieces, RefusedPieceEndsThePassWithinOnePiece) {
+  const SamplePieces shape = shapeOf(32 * 16384, 16384, 4, 4);
+  const struct {
+    const char* name;
+    std::uint64_t refusedPiece;  // 32: none
+  } cases[] = {
+      {"the first piece refused", 0},
+      {"a middle piece refused", 15},
+      {"the last piece refused", 31},
+      {"none refused", 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const Bytes source = sourceBytes(shape.frames, shape.sourceFrameBytes);
+    writeFile(dir / "in", source);
+    writeFile(dir / "out", kOld);
+    std::atomic<int> started{0};
+    std::atomic<int> startedAtRefusal{-1};
+    std::atomic<bool> refusedConverted{false};
+    MappedFile mapped(dir / "in");
+    const std::uint8_t* firstFrame = mapped.view().bytes(kSourceOffset, 1).data();
+    const auto indexOf = [&](std::span<const std::uint8_t> in) {
+      return static_cast<std::uint64_t>(in.data() - firstFrame) / (shape.framesPerPiece * shape.sourceFrameBytes);
+    };
+    const CheckFrames check = [&](std::span<const std::uint8_t> in, std::uint64_t) {
+      if (indexOf(in) != c.refusedPiece) return true;
+      startedAtRefusal = started.load();
+      return false;
+    };
+    const ConvertFrames convert = [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece,
+                                      std::uint64_t frames) {
+      if (indexOf(in) == c.refusedPiece) refusedConverted = true;
+      ++started;
+      reverseFrames(in, piece, frames, shape.sourceFrameBytes, shape.outputFrameBytes);
+    };
+    SamplePass pass = SamplePass::written;
+    {
+      OutputFile out(dir / "out", kHeader);
+      pass = writeSamplePieces(mapped, shape, check, convert, out, nullptr);
+      if (pass == SamplePass::written) {
+        out.append(kTrailer);
+        out.commit();
+      }
+    }
+    EXPECT_FALSE(refusedConverted.load());
+    if (c.refusedPiece < 32) {
+      EXPECT_EQ(pass, SamplePass::refused);
+      EXPECT_LE(started.load() - startedAtRefusal.load(), 1);
+      EXPECT_EQ(readFile(dir / "out"), kOld);
+    } else {
+      EXPECT_EQ(pass, SamplePass::written);
+      EXPECT_EQ(readFile(dir / "out"), expectedFile(source, shape));
+    }
+    EXPECT_TRUE(hiddenEntries(dir.path()).empty());
+  }
+}
+
 // A write refused by the system in the middle of the pieces (a size limit,
 // as a full disk would) comes back as the system's error, with nothing left.
 TEST(SamplePieces, RefusedWriteIsTheSystemsError) {

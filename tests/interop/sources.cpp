@@ -541,9 +541,14 @@ bool writeSampleSource(const fs::path& folder, const SampleSource& s) {
   }
   if (s.wav) {
     const int container = s.wavContainerBytes != 0 ? s.wavContainerBytes : (s.bits + 7) / 8;
-    return writeBytes(folder / s.name,
-                      wavFile(s.bits, container, s.channels, s.rate, rawSamples(s.name, 8 * container, s.channels,
-                                                                                s.frames, false)));
+    Bytes samples = rawSamples(s.name, 8 * container, s.channels, s.frames, false);
+    // The whole bytes below the valid bits are zero, as writers leave them;
+    // bits set there would keep the whole containers.
+    const auto dropped = static_cast<std::size_t>(container - (s.bits + 7) / 8);
+    for (std::size_t at = 0; at < samples.size(); at += static_cast<std::size_t>(container)) {
+      for (std::size_t k = 0; k < dropped; ++k) samples[at + k] = 0;
+    }
+    return writeBytes(folder / s.name, wavFile(s.bits, container, s.channels, s.rate, samples));
   }
   const int width = (s.bits + 7) / 8;
   Bytes samples = rawSamples(s.name, s.bits, s.channels, s.frames, false);
