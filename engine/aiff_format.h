@@ -83,8 +83,10 @@ struct AiffInfo {
   // Chunks Korvalt does not read, without those that hold nothing (FVER,
   // FLLR, PAD …).
   std::vector<std::string> otherChunks;
-  // Every top-level chunk in file order (see kMaxListedChunks).
+  // Every top-level chunk in file order (see kMaxListedChunks), and how
+  // many more there are.
   std::vector<ChunkEntry> chunks;
+  std::uint64_t chunksNotListed = 0;
   bool aifc = false;  // the form type is "AIFC"
 };
 

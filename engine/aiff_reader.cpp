@@ -143,7 +143,7 @@ AiffInfo readAiff(ByteView file) {
     if (info.soundSizeUnset) return;
     const std::string& id = chunk.id;
     const std::uint64_t usableSize = chunk.data.size();
-    listChunk(info.chunks, id, chunk.declaredSize);
+    listChunk(info.chunks, info.chunksNotListed, id, chunk.declaredSize, chunk.count);
 
     if (id == "COMM") {
       readCommChunk(chunk.data, aifc, info);

@@ -12,10 +12,26 @@
 
 namespace korvalt {
 
+// What lies behind the bytes of a mapped file: where the file has holes,
+// which read as zeros without being read, and pages that may be given back.
+class MappedPages {
+ public:
+  // The end of the hole that at lies in, no further than end; at itself when
+  // at lies in data or nothing is known.
+  virtual const std::uint8_t* holeEnd(const std::uint8_t* at, const std::uint8_t* end) const = 0;
+  // The whole pages between begin and end need not stay in memory; their
+  // bytes stay readable.
+  virtual void release(const std::uint8_t* begin, const std::uint8_t* end) const = 0;
+
+ protected:
+  ~MappedPages() = default;
+};
+
 class ByteView {
  public:
   ByteView() = default;
-  ByteView(const std::uint8_t* data, std::uint64_t size) : data_(data), size_(size) {}
+  ByteView(const std::uint8_t* data, std::uint64_t size, const MappedPages* pages = nullptr)
+      : data_(data), size_(size), pages_(pages) {}
   explicit ByteView(std::span<const std::uint8_t> bytes) : data_(bytes.data()), size_(bytes.size()) {}
 
   std::uint64_t size() const { return size_; }
@@ -73,8 +89,13 @@ class ByteView {
   ByteView sub(std::uint64_t offset, std::uint64_t length) const {
     if (offset > size_) throw std::out_of_range("ByteView::sub outside the view");
     const std::uint64_t available = size_ - offset;
-    return ByteView(data_ + offset, length < available ? length : available);
+    return ByteView(data_ + offset, length < available ? length : available, pages_);
   }
+
+  // How many zero bytes follow from offset on, up to the end of the view. A
+  // run of gigabytes is counted at memory speed, holes of a mapped file
+  // without reading them, and the pages read are given back as it goes.
+  std::uint64_t zeroRun(std::uint64_t offset) const;
 
   // Exactly length bytes from offset, for the sample loops.
   std::span<const std::uint8_t> bytes(std::uint64_t offset, std::uint64_t length) const {
@@ -89,6 +110,7 @@ class ByteView {
 
   const std::uint8_t* data_ = nullptr;
   std::uint64_t size_ = 0;
+  const MappedPages* pages_ = nullptr;
 };
 
 }  // namespace korvalt

@@ -18,8 +18,14 @@ struct ChunkEntry {
   bool operator==(const ChunkEntry&) const = default;
 };
 
-inline void listChunk(std::vector<ChunkEntry>& chunks, const std::string& id, std::uint64_t size) {
-  if (chunks.size() < kMaxListedChunks) chunks.push_back({id, size});
+// Lists count chunks of this id and size, as far as there is room, and
+// counts the others in notListed.
+inline void listChunk(std::vector<ChunkEntry>& chunks, std::uint64_t& notListed, const std::string& id,
+                      std::uint64_t size, std::uint64_t count) {
+  const std::uint64_t room = chunks.size() < kMaxListedChunks ? kMaxListedChunks - chunks.size() : 0;
+  const std::uint64_t listed = count < room ? count : room;
+  chunks.insert(chunks.end(), static_cast<std::size_t>(listed), ChunkEntry{id, size});
+  notListed += count - listed;
 }
 
 }  // namespace korvalt

@@ -9,6 +9,14 @@ void walkChunks(ByteView file, std::uint64_t firstChunkOffset, ByteOrder order,
   const std::uint64_t fileSize = file.size();
   std::uint64_t headerOffset = firstChunkOffset;
   while (headerOffset + kChunkHeaderBytes <= fileSize) {
+    if (file.u32(headerOffset, order) == 0 && file.u32(headerOffset + 4, order) == 0) {
+      // Every whole header inside the zeros is an empty chunk; the next
+      // header holds the first byte that is not zero, or does not fit.
+      const std::uint64_t count = file.zeroRun(headerOffset) / kChunkHeaderBytes;
+      visit(Chunk{std::string(4, '\0'), headerOffset + kChunkHeaderBytes, 0, file.sub(headerOffset + kChunkHeaderBytes, 0), count});
+      headerOffset += count * kChunkHeaderBytes;
+      continue;
+    }
     Chunk chunk;
     chunk.id = file.fourCC(headerOffset);
     chunk.declaredSize = file.u32(headerOffset + 4, order);

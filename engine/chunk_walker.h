@@ -15,12 +15,16 @@ namespace korvalt {
 // Bytes of a chunk's id and size field.
 inline constexpr std::uint64_t kChunkHeaderBytes = 8;
 
-// One chunk as the walk meets it.
+// One chunk as the walk meets it, or a run of empty ones: eight zero bytes
+// are a chunk of id 0000 and size 0, so zeros are walked 8 bytes at a time.
 struct Chunk {
   std::string id;                  // "????" when a byte of the id is 0x80 or above
   std::uint64_t dataOffset = 0;    // file offset of the chunk's data
   std::uint64_t declaredSize = 0;  // the size field
   ByteView data;                   // the declared data, cut at the end of the file
+  // Above 1 only for empty chunks: this many of them in a row, the first
+  // one's data at dataOffset, each 8 bytes after the one before.
+  std::uint64_t count = 1;
 };
 
 // Calls visit for each chunk from firstChunkOffset on, up to the end of the
@@ -28,6 +32,7 @@ struct Chunk {
 // not fit ends the walk. The declared size decides where the next chunk
 // starts, plus the pad byte after an odd size; in 64 bits this cannot wrap,
 // so a size near 2^32 simply ends the walk. What visit throws ends it too.
+// Empty chunks in a row come as one run, found without a call for each.
 void walkChunks(ByteView file, std::uint64_t firstChunkOffset, ByteOrder order,
                 const std::function<void(const Chunk&)>& visit);
 

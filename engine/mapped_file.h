@@ -28,7 +28,7 @@ SourceFile openSourceFile(const std::filesystem::path& path);
 std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& path, std::uint8_t* buffer,
                           std::size_t size);
 
-class MappedFile {
+class MappedFile : private MappedPages {
  public:
   // Maps the whole file; an empty file gives an empty view. Throws
   // std::filesystem::filesystem_error with the system's error.
@@ -37,7 +37,7 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  ByteView view() const { return ByteView(data_, size_); }
+  ByteView view() const { return ByteView(data_, size_, this); }
   const std::filesystem::path& path() const { return path_; }
 
   // Gives back the resident pages that lie wholly before offset, so that a
@@ -46,7 +46,11 @@ class MappedFile {
   void releaseBefore(std::uint64_t offset);
 
  private:
+  const std::uint8_t* holeEnd(const std::uint8_t* at, const std::uint8_t* end) const override;
+  void release(const std::uint8_t* begin, const std::uint8_t* end) const override;
+
   std::filesystem::path path_;
+  FileDescriptor file_;  // kept where the system can tell the holes
   const std::uint8_t* data_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t released_ = 0;  // pages below this offset were given back

@@ -107,8 +107,10 @@ struct WavInfo {
   // Chunks Korvalt does not read, without those that hold nothing (JUNK,
   // PAD, fact, PEAK …); a LIST of another kind as "LIST" and its type.
   std::vector<std::string> otherChunks;
-  // Every top-level chunk in file order (see kMaxListedChunks).
+  // Every top-level chunk in file order (see kMaxListedChunks), and how
+  // many more there are.
   std::vector<ChunkEntry> chunks;
+  std::uint64_t chunksNotListed = 0;
 };
 
 // The four values a `fmt ` chunk contributes to WavInfo.

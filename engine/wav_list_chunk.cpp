@@ -45,7 +45,8 @@ void readListChunk(ByteView list, WavInfo& info) {
   walkChunks(list, kListTypeBytes, ByteOrder::littleEndian, [&](const Chunk& entry) {
     if (adtl) {
       readAdtlEntry(entry.id, entry.data, info);
-    } else {
+    } else if (entry.id != std::string(4, '\0')) {
+      // An id of zero bytes names no text, and a run of zeros makes millions.
       info.infoTexts.push_back(InfoText{entry.id, wavText(charsOf(entry.data))});
     }
   });

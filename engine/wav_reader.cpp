@@ -133,7 +133,7 @@ WavInfo readWav(ByteView file) {
     // After a data chunk whose size was never set everything is samples.
     if (info.dataSizeUnset) return;
     const std::string& id = chunk.id;
-    listChunk(info.chunks, id, chunk.declaredSize);
+    listChunk(info.chunks, info.chunksNotListed, id, chunk.declaredSize, chunk.count);
     if (id == "fmt ") {
       const WavFormat format = readFmtChunk(chunk.data);
       info.channels = format.channels;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -62,8 +63,8 @@ std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& p
 }
 
 MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
-  // The mapping keeps the file; the descriptor goes at the end of this scope.
-  const SourceFile file = openSourceFile(path);
+  // The mapping keeps the file; the descriptor stays to find its holes.
+  SourceFile file = openSourceFile(path);
   if (file.size > 0) {
     void* data = ::mmap(nullptr, static_cast<std::size_t>(file.size), PROT_READ, MAP_PRIVATE, file.fd.get(), 0);
     if (data == MAP_FAILED) throwSystemError("cannot map file", path, errno);
@@ -71,6 +72,7 @@ MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
     ::madvise(data, static_cast<std::size_t>(file.size), MADV_SEQUENTIAL);
     data_ = static_cast<const std::uint8_t*>(data);
     size_ = file.size;
+    file_ = FileDescriptor(file.fd.release());
   }
 }
 
@@ -87,6 +89,25 @@ void MappedFile::releaseBefore(std::uint64_t offset) {
   // nothing; failure is harmless and only costs memory.
   ::madvise(const_cast<std::uint8_t*>(data_) + released_, static_cast<std::size_t>(end - released_), MADV_DONTNEED);
   released_ = end;
+}
+
+const std::uint8_t* MappedFile::holeEnd(const std::uint8_t* at, const std::uint8_t* end) const {
+  const auto offset = static_cast<off_t>(at - data_);
+  const off_t data = ::lseek(file_.get(), offset, SEEK_DATA);
+  if (data >= 0) return data_ + std::min<std::uint64_t>(static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(end - data_));
+  // No data after offset: a hole up to the end, unless the file was cut
+  // shorter than the mapping, which the read guard reports when read.
+  if (errno != ENXIO) return at;
+  const off_t fileEnd = ::lseek(file_.get(), 0, SEEK_END);
+  return fileEnd >= 0 && static_cast<std::uint64_t>(fileEnd) >= size_ ? end : at;
+}
+
+void MappedFile::release(const std::uint8_t* begin, const std::uint8_t* end) const {
+  const std::uint64_t page = pageSize();
+  const std::uint64_t from = (static_cast<std::uint64_t>(begin - data_) + page - 1) / page * page;
+  const std::uint64_t to = static_cast<std::uint64_t>(end - data_) / page * page;
+  if (to <= from) return;
+  ::madvise(const_cast<std::uint8_t*>(data_) + from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
 }
 
 }  // namespace korvalt

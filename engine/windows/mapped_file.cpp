@@ -95,4 +95,19 @@ void MappedFile::releaseBefore(std::uint64_t offset) {
   released_ = end;
 }
 
+// Holes are not looked for here: a run of zeros is read.
+const std::uint8_t* MappedFile::holeEnd(const std::uint8_t* at, const std::uint8_t*) const { return at; }
+
+void MappedFile::release(const std::uint8_t* begin, const std::uint8_t* end) const {
+  static const std::uint64_t page = [] {
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    return static_cast<std::uint64_t>(info.dwPageSize);
+  }();
+  const std::uint64_t from = (static_cast<std::uint64_t>(begin - data_) + page - 1) / page * page;
+  const std::uint64_t to = static_cast<std::uint64_t>(end - data_) / page * page;
+  if (to <= from) return;
+  ::VirtualUnlock(const_cast<std::uint8_t*>(data_) + from, static_cast<SIZE_T>(to - from));
+}
+
 }  // namespace korvalt

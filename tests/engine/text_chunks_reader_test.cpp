@@ -7,6 +7,7 @@
 
 #include "aiff_format.h"
 #include "chunk_builder.h"
+#include "chunk_entry.h"
 #include "other_chunks.h"
 #include "wav_format.h"
 
@@ -107,6 +108,32 @@ TEST(ReadWavText, OtherChunksAreBounded) {
   const WavInfo info = readWavBytes(file.build());
   EXPECT_EQ(info.otherChunks.size(), kMaxOtherChunks);
   EXPECT_EQ(info.otherChunks.front(), "x100");
+}
+
+// Zeros after the samples are empty chunks, 8 bytes each; the list keeps the
+// first ones and counts the rest.
+TEST(ReadChunkList, EmptyChunksAreListedUpToTheLimitAndCounted) {
+  const std::string empty(4, '\0');
+  const Bytes tail(8 * 300 + 5, 0);
+  const Bytes wav = wavWithData().raw(tail).containerSize(4 + 24 + 16).build();
+  const Bytes aiff = aiffWithData().raw(tail).build();
+  const WavInfo wavInfo = readWavBytes(wav);
+  const AiffInfo aiffInfo = readAiffBytes(aiff);
+  for (const auto& [chunks, notListed] :
+       {std::pair(wavInfo.chunks, wavInfo.chunksNotListed), std::pair(aiffInfo.chunks, aiffInfo.chunksNotListed)}) {
+    ASSERT_EQ(chunks.size(), kMaxListedChunks);
+    EXPECT_EQ(chunks[2], (ChunkEntry{empty, 0}));
+    EXPECT_EQ(chunks.back(), (ChunkEntry{empty, 0}));
+    EXPECT_EQ(notListed, 300 - (kMaxListedChunks - 2));
+  }
+  EXPECT_TRUE(wavInfo.otherChunks.empty());
+  EXPECT_TRUE(aiffInfo.otherChunks.empty());
+
+  // Zeros inside an INFO list name no text.
+  Bytes list = listData("INFO", {{"INAM", zeroText("Pad")}});
+  list.resize(list.size() + 800, 0);
+  const Bytes info = wavWithData().chunk("LIST", list).build();
+  EXPECT_EQ(readWavBytes(info).infoTexts, (std::vector<InfoText>{{"INAM", "Pad"}}));
 }
 
 struct AiffTextCase {
