@@ -83,6 +83,11 @@ struct AiffInfo {
   // Chunks Korvalt does not read, without those that hold nothing (FVER,
   // FLLR, PAD …).
   std::vector<std::string> otherChunks;
+  // Chunks that came more than once, of which the last one was read.
+  std::vector<std::string> repeatedChunks;
+  // Chunks or entries whose sizes cover what should follow them (see
+  // noteDamagedChunk).
+  std::vector<std::string> damagedChunks;
   // Every top-level chunk in file order (see kMaxListedChunks), and how
   // many more there are.
   std::vector<ChunkEntry> chunks;
@@ -94,8 +99,9 @@ struct AiffInfo {
 // touches the sound data.
 AiffInfo readAiff(ByteView file);
 
-// COMT data; a cut chunk keeps the complete comments before the cut.
-std::vector<AiffComment> readCommentChunk(ByteView comt);
+// COMT data; a cut chunk keeps the complete comments before the cut. A
+// comment that runs past the chunk is noted in damaged.
+std::vector<AiffComment> readCommentChunk(ByteView comt, std::vector<std::string>& damaged);
 
 // The 80-bit extended number at offset; the sign bit is ignored.
 double decodeExtended80(ByteView file, std::uint64_t offset);

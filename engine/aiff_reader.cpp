@@ -105,7 +105,7 @@ AiffInstrument readInstChunk(ByteView inst) {
 
 }  // namespace
 
-std::vector<AiffComment> readCommentChunk(ByteView comt) {
+std::vector<AiffComment> readCommentChunk(ByteView comt, std::vector<std::string>& damaged) {
   std::vector<AiffComment> comments;
   const std::uint64_t comtSize = comt.size();
   if (comtSize < 2) return comments;
@@ -116,7 +116,10 @@ std::vector<AiffComment> readCommentChunk(ByteView comt) {
     if (entryOffset + kCommentHeaderBytes > comtSize) break;
     const std::int16_t marker = comt.s16be(entryOffset + 4);
     const std::uint64_t length = comt.u16be(entryOffset + 6);
-    if (entryOffset + kCommentHeaderBytes + length > comtSize) break;
+    if (entryOffset + kCommentHeaderBytes + length > comtSize) {
+      noteDamagedChunk(damaged, "COMT");
+      break;
+    }
     comments.push_back(
         AiffComment{marker, macRomanToUtf8(beforeZero(charsOf(comt.sub(entryOffset + kCommentHeaderBytes, length))))});
     entryOffset += kCommentHeaderBytes + length + (length & 1);
@@ -135,6 +138,7 @@ AiffInfo readAiff(ByteView file) {
   AiffInfo info;
   info.aifc = aifc;
   bool commSeen = false;
+  std::vector<std::string> singleChunks;
 
   // Only an SSND size that was never set looks at where the FORM size ends.
   const std::uint64_t formEnd = kChunkHeaderBytes + std::uint64_t{file.u32be(4)};
@@ -144,6 +148,10 @@ AiffInfo readAiff(ByteView file) {
     const std::string& id = chunk.id;
     const std::uint64_t usableSize = chunk.data.size();
     listChunk(info.chunks, info.chunksNotListed, id, chunk.declaredSize, chunk.count);
+    // An SSND chunk too short to hold its header is passed over, not used.
+    if (id == "COMM" || id == "MARK" || id == "INST" || (id == "SSND" && usableSize >= kSsndHeaderBytes)) {
+      noteSingleChunk(singleChunks, info.repeatedChunks, id);
+    }
 
     if (id == "COMM") {
       readCommChunk(chunk.data, aifc, info);
@@ -172,6 +180,7 @@ AiffInfo readAiff(ByteView file) {
       }
     } else if (id == "MARK") {
       info.markers = readMarkChunk(chunk.data);
+      if (usableSize < chunk.declaredSize) noteDamagedChunk(info.damagedChunks, id);
     } else if (id == "INST") {
       if (usableSize >= kInstChunkBytes) {
         info.instrument = readInstChunk(chunk.data);
@@ -181,7 +190,7 @@ AiffInfo readAiff(ByteView file) {
     } else if (id == "NAME" || id == "AUTH" || id == "(c) " || id == "ANNO") {
       info.texts.push_back(AiffText{id, macRomanToUtf8(beforeZero(charsOf(chunk.data)))});
     } else if (id == "COMT") {
-      const auto comments = readCommentChunk(chunk.data);
+      const auto comments = readCommentChunk(chunk.data, info.damagedChunks);
       info.comments.insert(info.comments.end(), comments.begin(), comments.end());
     } else {
       noteOtherChunk(info.otherChunks, id);

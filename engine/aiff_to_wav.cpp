@@ -13,6 +13,7 @@
 #include "chunk_walker.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"
+#include "other_chunks.h"
 #include "output_file.h"
 #include "sample_conversion.h"
 #include "sample_pieces.h"
@@ -98,6 +99,7 @@ Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
   if (info.soundSizeUnset) {
     warnings.push_back(tr("The SSND chunk's size was not set; the samples up to the end of the file were used."));
   }
+  addChunkWarnings(info.repeatedChunks, info.damagedChunks, options.namesAndText, warnings);
   if (framesPresent < declaredFrames) {
     warnings.push_back(formatText(tr("The SSND chunk contains less data than declared – %@ instead of %@ frames used."),
                                   {std::to_string(framesPresent), std::to_string(declaredFrames)}));

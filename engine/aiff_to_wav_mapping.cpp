@@ -105,7 +105,7 @@ void appendLoop(const AiffLoop& loop, const char* name, const std::unordered_map
 
 // The INFO entries of the AIFF text chunks and comments; droppedTexts: a
 // second NAME, AUTH or "(c) " that says something else.
-std::vector<InfoText> infoTexts(const AiffInfo& info, std::vector<std::string>& droppedTexts) {
+std::vector<InfoText> infoTexts(const AiffInfo& info, CutList& droppedTexts) {
   std::vector<InfoText> entries;
   for (const auto& [aiffId, infoId] : kAiffTextToInfo) {
     const bool comment = std::string_view(aiffId) == "ANNO";
@@ -139,7 +139,7 @@ std::vector<InfoText> infoTexts(const AiffInfo& info, std::vector<std::string>& 
 // dropped: the names of markers past the end, when names are kept.
 std::vector<WavCue> wavCues(const AiffInfo& info, std::uint32_t framesUsed,
                             const std::unordered_set<std::int16_t>& usedIds, bool keepNames,
-                            std::vector<std::string>& dropped) {
+                            CutList& dropped) {
   std::vector<WavCue> cues;
   std::unordered_map<std::string, std::size_t> openRegions;
   for (const AiffMarker& marker : info.markers) {
@@ -207,7 +207,7 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
     appendLoop(info.instrument->releaseLoop, N_("Release loop"), positions, names, loops, usedIds, warnings);
   }
 
-  std::vector<std::string> dropped;
+  CutList dropped;
   const std::vector<WavCue> cues = wavCues(info, framesUsed, usedIds, keepNamesAndText, dropped);
   std::uint32_t cueId = 0;
   for (const WavCue& cue : cues) {
@@ -234,7 +234,7 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
       ++cueId;
       if (cue.regionLength != 0) result.regions.push_back({cueId, cue.regionLength, "rgn ", {}});
     }
-    std::vector<std::string> droppedTexts;
+    CutList droppedTexts;
     result.infoTexts = infoTexts(info, droppedTexts);
     if (!dropped.empty()) warnings.push_back(droppedNamesText(dropped));
     if (!droppedTexts.empty()) warnings.push_back(droppedTextsText(droppedTexts));

@@ -25,42 +25,89 @@ void noteOtherChunk(std::vector<std::string>& names, const std::string& id) {
 
 namespace {
 
-// The first ten names, each in quotes, and an ellipsis for more.
-std::string quotedList(const std::vector<std::string>& names) {
+// The names shown, each in quotes, then more: how many were left out.
+std::string quotedList(const CutList& names, const std::string& more) {
   std::string list;
-  for (std::size_t i = 0; i < names.size() && i < kMaxDroppedShown; ++i) {
+  for (const std::string& name : names.shown) {
     if (!list.empty()) list += ", ";
-    list += "\u201C" + names[i] + "\u201D";
+    list += "\u201C" + name + "\u201D";
   }
-  if (names.size() > kMaxDroppedShown) list += ", \u2026";
+  if (names.more > 0) list += " " + more;
   return list;
 }
 
 }  // namespace
 
-std::string droppedNamesText(const std::vector<std::string>& names) {
-  return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), {quotedList(names)});
+std::string droppedNamesText(const CutList& names) {
+  return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), 
+                    {quotedList(names, countText("… and %ld more names", static_cast<std::int64_t>(names.more)))});
 }
 
-void noteDroppedName(std::vector<std::string>& names, const std::string& name) {
-  if (names.size() <= kMaxDroppedShown) names.push_back(name);
+void noteDroppedName(CutList& names, const std::string& name) {
+  if (names.shown.size() < kMaxDroppedShown) {
+    names.shown.push_back(name);
+  } else {
+    ++names.more;
+  }
 }
 
-std::string droppedTextsText(const std::vector<std::string>& texts) {
-  return formatText(tr("Texts not carried: %@."), {quotedList(texts)});
+std::string droppedTextsText(const CutList& texts) {
+  return formatText(tr("Texts not carried: %@."), 
+                    {quotedList(texts, countText("… and %ld more texts", static_cast<std::int64_t>(texts.more)))});
 }
 
-void noteDroppedText(std::vector<std::string>& texts, const std::string& text) {
-  if (texts.size() > kMaxDroppedShown || std::find(texts.begin(), texts.end(), text) != texts.end()) return;
-  texts.push_back(text);
+void noteDroppedText(CutList& texts, const std::string& text) {
+  if (std::find(texts.shown.begin(), texts.shown.end(), text) != texts.shown.end()) return;
+  if (texts.shown.size() < kMaxDroppedShown) {
+    texts.shown.push_back(text);
+  } else if (texts.moreSeen.insert(std::hash<std::string>{}(text)).second) {
+    ++texts.more;
+  }
+}
+
+namespace {
+
+// A code padded with spaces reads better without them: "ID3", not "ID3 ".
+std::string unpadded(const std::string& code) { return code.substr(0, code.find_last_not_of(' ') + 1); }
+
+}  // namespace
+
+void noteSingleChunk(std::vector<std::string>& seen, std::vector<std::string>& repeated, const std::string& id) {
+  if (std::find(seen.begin(), seen.end(), id) == seen.end()) {
+    seen.push_back(id);
+  } else if (std::find(repeated.begin(), repeated.end(), id) == repeated.end()) {
+    repeated.push_back(id);
+  }
+}
+
+std::string repeatedChunkText(const std::string& id) {
+  return formatText(tr("More than one %@ chunk: only the last one was used."), {unpadded(id)});
+}
+
+void noteDamagedChunk(std::vector<std::string>& damaged, const std::string& id) {
+  if (std::find(damaged.begin(), damaged.end(), id) == damaged.end()) damaged.push_back(id);
+}
+
+std::string damagedChunkText(const std::string& id) {
+  if (id == "MARK") return tr("The MARK chunk's size runs past the end of the file: the rest of the file was read as markers.");
+  if (id == "COMT") return tr("A comment's length runs past the end of its COMT chunk: it and the comments after it were not read.");
+  return formatText(tr("An adtl %@ entry's size runs over the entries after it: they were not read."), {id});
+}
+
+void addChunkWarnings(const std::vector<std::string>& repeated, const std::vector<std::string>& damaged,
+                      NamesAndText namesAndText, std::vector<std::string>& warnings) {
+  for (const std::string& id : repeated) warnings.push_back(repeatedChunkText(id));
+  for (const std::string& id : damaged) {
+    // Markers are lost either way; labels and comments only matter kept.
+    if (id == "MARK" || namesAndText == NamesAndText::kept) warnings.push_back(damagedChunkText(id));
+  }
 }
 
 std::string notCarriedText(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names) {
     if (!list.empty()) list += ", ";
-    // A code padded with spaces reads better without them: "ID3", not "ID3 ".
-    list += name.substr(0, name.find_last_not_of(' ') + 1);
+    list += unpadded(name);
   }
   return formatText(tr("Not carried: %@."), {list});
 }

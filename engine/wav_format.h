@@ -107,6 +107,11 @@ struct WavInfo {
   // Chunks Korvalt does not read, without those that hold nothing (JUNK,
   // PAD, fact, PEAK …); a LIST of another kind as "LIST" and its type.
   std::vector<std::string> otherChunks;
+  // Chunks that came more than once, of which the last one was read.
+  std::vector<std::string> repeatedChunks;
+  // Chunks or entries whose sizes cover what should follow them (see
+  // noteDamagedChunk).
+  std::vector<std::string> damagedChunks;
   // Every top-level chunk in file order (see kMaxListedChunks), and how
   // many more there are.
   std::vector<ChunkEntry> chunks;

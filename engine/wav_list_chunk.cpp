@@ -16,13 +16,35 @@ constexpr std::uint64_t kCueIdBytes = 4;
 // Cue id, sample length, purpose, country, language, dialect, code page.
 constexpr std::uint64_t kLtxtHeaderBytes = 20;
 
+bool isAdtlEntry(const std::string& id) { return id == "labl" || id == "note" || id == "ltxt"; }
+
+// Whether the entry holds the header of another entry whose size fits in
+// place of its text or after the text's closing zero byte: a size that ran
+// over the entries after it leaves them inside this one. Entries start at
+// even offsets, as the text does.
+bool coversEntries(ByteView entry, std::uint64_t textAt) {
+  const std::uint64_t size = entry.size();
+  const auto entryAt = [&](std::uint64_t at) {
+    return at + kChunkHeaderBytes <= size && isAdtlEntry(entry.fourCC(at)) &&
+           entry.u32le(at + 4) <= size - at - kChunkHeaderBytes;
+  };
+  if (entryAt(textAt)) return true;
+  std::uint64_t at = textAt + beforeZero(charsOf(entry.sub(textAt, size))).size() + 1;
+  for (at += at & 1; at + kChunkHeaderBytes <= size; at += 2) {
+    if (entryAt(at)) return true;
+  }
+  return false;
+}
+
 void readAdtlEntry(const std::string& id, ByteView entry, WavInfo& info) {
   if (id == "labl" || id == "note") {
     if (entry.size() < kCueIdBytes) return;
+    if (coversEntries(entry, kCueIdBytes)) noteDamagedChunk(info.damagedChunks, id);
     CueText text{entry.u32le(0), wavText(charsOf(entry.sub(kCueIdBytes, entry.size())))};
     (id == "labl" ? info.labels : info.notes).push_back(std::move(text));
   } else if (id == "ltxt") {
     if (entry.size() < kLtxtHeaderBytes) return;
+    if (coversEntries(entry, kLtxtHeaderBytes)) noteDamagedChunk(info.damagedChunks, id);
     info.regions.push_back(CueRegion{entry.u32le(0), entry.u32le(4), entry.fourCC(8),
                                      wavText(charsOf(entry.sub(kLtxtHeaderBytes, entry.size())))});
   } else {

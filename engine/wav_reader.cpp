@@ -126,6 +126,7 @@ WavInfo readWav(ByteView file) {
 
   WavInfo info;
   bool formatSeen = false;
+  std::vector<std::string> singleChunks;
 
   // Only an unset data size looks at where the RIFF size ends.
   const std::uint64_t riffEnd = kChunkHeaderBytes + std::uint64_t{file.u32le(4)};
@@ -134,6 +135,9 @@ WavInfo readWav(ByteView file) {
     if (info.dataSizeUnset) return;
     const std::string& id = chunk.id;
     listChunk(info.chunks, info.chunksNotListed, id, chunk.declaredSize, chunk.count);
+    if (id == "fmt " || id == "data" || id == "smpl" || id == "inst" || id == "cue ") {
+      noteSingleChunk(singleChunks, info.repeatedChunks, id);
+    }
     if (id == "fmt ") {
       const WavFormat format = readFmtChunk(chunk.data);
       info.channels = format.channels;

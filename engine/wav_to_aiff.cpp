@@ -13,6 +13,7 @@
 #include "conversion_error.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"
+#include "other_chunks.h"
 #include "output_file.h"
 #include "sample_conversion.h"
 #include "sample_layout.h"
@@ -81,6 +82,7 @@ Plan planConversion(const WavInfo& info, const SampleLayout& layout, const Conve
     warnings.push_back(tr("The data chunk's size was not set; the samples up to the end of the file were used."));
   }
   if (dataLength % inFrameSize != 0) warnings.push_back(tr("Incomplete last frame discarded."));
+  addChunkWarnings(info.repeatedChunks, info.damagedChunks, options.namesAndText, warnings);
 
   const std::uint64_t soundBytes = frames * outBytes * channels;
   const std::uint64_t ssndSize = soundBytes + kSsndHeaderBytes;

@@ -184,7 +184,7 @@ struct Fitting {
 // notCarried: the INFO entries of other kinds; droppedTexts: the texts of
 // a second entry of a kind.
 std::vector<AiffText> aiffTexts(const WavInfo& info, std::vector<std::string>& notCarried,
-                                std::vector<std::string>& droppedTexts) {
+                                CutList& droppedTexts) {
   std::vector<AiffText> texts;
   for (const auto& [infoId, aiffId] : kInfoToAiffText) {
     const std::string* first = nullptr;
@@ -258,7 +258,7 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
   taken.reserve(result.markers.size() + std::min<std::size_t>(info.cuePoints.size(), kCueIdLimit));
   for (const AiffMarker& marker : result.markers) taken.insert(marker.position);
   // Labels of dropped cue points, unless a loop's start marker carries them.
-  std::vector<std::string> dropped;
+  CutList dropped;
   const auto noteDropped = [&](const CuePoint& cue) {
     const std::string* label = names.label(cue.id);
     if (label == nullptr) return;
@@ -297,7 +297,7 @@ AiffMetadata mapWavMetadata(const WavInfo& info, std::uint32_t frames, std::vect
     if (!info.notes.empty()) noteOtherChunk(notCarried, "adtl note");
     // A label or region text that is not its cue point's name, or whose cue
     // point or loop is not written.
-    std::vector<std::string> droppedTexts;
+    CutList droppedTexts;
     const auto noteUnused = [&](std::uint32_t cueID, const std::string& text) {
       const std::string* name = names.label(cueID);
       if (!text.empty() && (!namedIds.contains(cueID) || name == nullptr || *name != text)) noteDroppedText(droppedTexts, text);

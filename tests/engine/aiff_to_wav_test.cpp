@@ -11,6 +11,7 @@
 #include "byte_view.h"
 #include "chunk_builder.h"
 #include "conversion_error.h"
+#include "mapped_file.h"
 #include "sample_values.h"
 #ifndef KORVALT_NO_SNDFILE
 #include "sndfile_reader.h"
@@ -275,6 +276,42 @@ TEST(AiffToWav, WarningsAndFrameCounts) {
     EXPECT_EQ(info.sampleRate, static_cast<std::uint32_t>(std::round(c.rate)));
     EXPECT_EQ(ByteView(bytes).u32le(4) + 8, bytes.size());
   }
+}
+
+// The last COMM, SSND, MARK and INST chunk is read; an earlier one is named
+// in a warning. An SSND chunk too short for its header is not used at all.
+TEST(AiffToWav, ASecondCommonSoundMarkerOrInstrumentChunkIsNamed) {
+  const TempDir dir;
+  const Bytes aiff = ChunkFile::aiff()
+                         .chunk("COMM", test::commData(2, 10, 16, extended80Of(48000)))
+                         .chunk("MARK", test::markData({{1, 5, "a"}, {2, 8, "b"}}))
+                         .chunk("INST", test::instChunkData(72, 0, 0, 127, 1, 127, 0, 1, 1, 2))
+                         .chunk("SSND", test::ssndData(Bytes(40, 0x33)))
+                         .chunk("COMM", test::commData(1, 100, 16, extended80Of(44100)))
+                         .chunk("MARK", test::markData({{1, 10, "a"}, {2, 60, "b"}}))
+                         .chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 1, 2))
+                         .chunk("SSND", test::ssndData(Bytes(200, 0x22)))
+                         .chunk("SSND", Bytes(4, 0))
+                         .build();
+  writeFile(dir / "in.aif", aiff);
+  const std::vector<std::string> warnings = {"More than one COMM chunk: only the last one was used.",
+                                             "More than one MARK chunk: only the last one was used.",
+                                             "More than one INST chunk: only the last one was used.",
+                                             "More than one SSND chunk: only the last one was used."};
+  const ConversionResult result = convertAiffToWav(dir / "in.aif", dir / "out.wav", nullptr);
+  EXPECT_EQ(result.warnings, warnings);
+  EXPECT_EQ(previewAiffToWav(MappedFile(dir / "in.aif"), {}).warnings, warnings);
+
+  Bytes bytes;
+  const WavInfo info = readBack(dir / "out.wav", bytes);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.sampleRate, 44100u);
+  EXPECT_EQ(info.dataLength, 200);
+  ASSERT_TRUE(info.sampler);
+  EXPECT_EQ(info.sampler->midiUnityNote, 60u);
+  ASSERT_EQ(info.sampler->loops.size(), 1u);
+  EXPECT_EQ(info.sampler->loops[0].start, 10u);
+  EXPECT_EQ(info.sampler->loops[0].end, 59u);
 }
 
 TEST(AiffToWav, ProgressOncePerPiece) {

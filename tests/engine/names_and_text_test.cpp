@@ -334,6 +334,75 @@ TEST(KeepNamesAndText, WavToAiff) {
   }
 }
 
+// Slices at one frame: every label after the first is dropped; a warning
+// shows ten and counts the rest. (The singular of one more comes from the
+// catalogs, which these tests do not bind.)
+TEST(KeepNamesAndText, ACutListOfNamesEndsWithHowManyMore) {
+  const struct {
+    int slices;
+    const char* more;
+  } cases[] = {{10, ""}, {12, " … and 2 more names"}, {40, " … and 30 more names"}};
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cues;
+    std::vector<std::pair<std::string, Bytes>> labels;
+    std::string shown;
+    for (int i = 1; i <= c.slices + 1; ++i) {
+      cues.push_back({static_cast<std::uint32_t>(i), 100});
+      labels.emplace_back("labl", cueTextData(static_cast<std::uint32_t>(i), "Slice " + std::to_string(i)));
+      if (i >= 2 && i <= 11) shown += std::string(shown.empty() ? "" : ", ") + "“Slice " + std::to_string(i) + "”";
+    }
+    test::TempDir dir;
+    test::writeFile(dir / "in.wav", monoWav().chunk("cue ", test::cueData(cues)).chunk("LIST", listData("adtl", labels)).build());
+    const ConversionResult result = convertWavToAiff(dir / "in.wav", dir / "out.aif", nullptr, {.namesAndText = NamesAndText::kept});
+    EXPECT_EQ(result.warnings, (Strings{"Names not carried (their frame is already marked or lies past the end): " +
+                                        shown + c.more + "."}))
+        << c.slices;
+  }
+}
+
+// Damaged chunks and entries are named: labels and comments when names and
+// text are kept, markers always.
+TEST(KeepNamesAndText, DamagedChunksAreNamed) {
+  ByteWriter list(ByteOrder::littleEndian);
+  const Bytes ltxt = ltxtData(1, 200, "Verse");
+  const Bytes labl = listData("adtl", {{"labl", cueTextData(1, "Kick")}});
+  list.code("adtl").code("ltxt").u32(static_cast<std::uint32_t>(ltxt.size() + labl.size() - 4)).raw(ltxt);
+  list.raw(Bytes(labl.begin() + 4, labl.end()));
+  ByteWriter comt(ByteOrder::bigEndian);
+  comt.u16(1).u32(0).u16(0).u16(50).code("xy");
+  ByteWriter mark(ByteOrder::bigEndian);
+  mark.code("MARK").u32(200).raw(test::markData({{1, 10, "a"}}));
+  const std::string overLabel = "An adtl ltxt entry's size runs over the entries after it: they were not read.";
+  const std::string overComment =
+      "A comment's length runs past the end of its COMT chunk: it and the comments after it were not read.";
+  const std::string overFile =
+      "The MARK chunk's size runs past the end of the file: the rest of the file was read as markers.";
+  const struct {
+    const char* name;
+    Bytes file;
+    Strings kept;
+    Strings plain;
+  } cases[] = {
+      {"an ltxt over a labl", monoWav().chunk("cue ", test::cueData({{1, 10}})).chunk("LIST", list.take()).build(),
+       {overLabel}, {}},
+      {"a comment past its chunk", monoAiff().chunk("COMT", comt.take()).build(), {overComment}, {}},
+      {"a MARK past the file", monoAiff().raw(mark.take()).build(), {overFile}, {overFile}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const bool wav = c.file[0] == 'R';
+    const fs::path in = dir / (wav ? "in.wav" : "in.aif");
+    test::writeFile(in, c.file);
+    const auto convert = [&](NamesAndText names) {
+      return wav ? convertWavToAiff(in, dir / "out.aif", nullptr, {.namesAndText = names})
+                 : convertAiffToWav(in, dir / "out.wav", nullptr, {.namesAndText = names});
+    };
+    EXPECT_EQ(convert(NamesAndText::kept).warnings, c.kept);
+    EXPECT_EQ(convert(NamesAndText::dropped).warnings, c.plain);
+  }
+}
+
 struct AiffToWavCase {
   const char* name;
   Bytes aiff;

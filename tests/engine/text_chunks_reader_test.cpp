@@ -136,6 +136,49 @@ TEST(ReadChunkList, EmptyChunksAreListedUpToTheLimitAndCounted) {
   EXPECT_EQ(readWavBytes(info).infoTexts, (std::vector<InfoText>{{"INAM", "Pad"}}));
 }
 
+// Sizes that cover what follows them: what is read stays as it was, and the
+// chunk or entry is noted as damaged.
+TEST(ReadDamagedChunks, SizesThatCoverWhatFollowsAreNoted) {
+  const Bytes labl = listData("adtl", {{"labl", cueTextData(2, "Kick")}});
+  const Bytes laterEntries(labl.begin() + 4, labl.end());
+  const auto adtlWithOver = [&](const Bytes& ltxt) {
+    ByteWriter list(ByteOrder::littleEndian);
+    list.code("adtl").code("ltxt").u32(static_cast<std::uint32_t>(ltxt.size() + laterEntries.size())).raw(ltxt);
+    list.raw(laterEntries);
+    return wavWithData().chunk("LIST", list.take()).build();
+  };
+  const WavInfo over = readWavBytes(adtlWithOver(ltxtData(1, 200, "Verse")));
+  EXPECT_EQ(over.regions, (std::vector<CueRegion>{{1, 200, "rgn ", "Verse"}}));
+  EXPECT_TRUE(over.labels.empty());
+  EXPECT_EQ(over.damagedChunks, Strings{"ltxt"});
+  EXPECT_EQ(readWavBytes(adtlWithOver(ltxtData(1, 200))).damagedChunks, Strings{"ltxt"});
+
+  const Bytes sound = wavWithData().chunk("LIST", listData("adtl", {{"ltxt", ltxtData(1, 200, "Verse")},
+                                                                    {"labl", cueTextData(2, "Kick")},
+                                                                    {"labl", cueTextData(3, "labl")},
+                                                                    {"note", cueTextData(3, "a note")}}))
+                            .build();
+  EXPECT_TRUE(readWavBytes(sound).damagedChunks.empty());
+
+  ByteWriter comt(ByteOrder::bigEndian);
+  comt.u16(2).u32(0).u16(0).u16(3).code("abc").u8(0).u32(0).u16(0).u16(50).code("xy");
+  const AiffInfo comments = readAiffBytes(aiffWithData().chunk("COMT", comt.take()).build());
+  EXPECT_EQ(comments.comments, (std::vector<AiffComment>{{0, "abc"}}));
+  EXPECT_EQ(comments.damagedChunks, Strings{"COMT"});
+
+  ByteWriter mark(ByteOrder::bigEndian);
+  mark.code("MARK").u32(200).raw(test::markData({{1, 10, "a"}, {2, 20, "b"}}));
+  const AiffInfo markers = readAiffBytes(aiffWithData().raw(mark.take()).build());
+  EXPECT_EQ(markers.markers, (std::vector<AiffMarker>{{1, 10, "a"}, {2, 20, "b"}}));
+  EXPECT_EQ(markers.damagedChunks, Strings{"MARK"});
+
+  const AiffInfo sound2 = readAiffBytes(aiffWithData()
+                                            .chunk("COMT", test::comtData({{0, "abc"}, {1, "de"}}))
+                                            .chunk("MARK", test::markData({{1, 10, "a"}}))
+                                            .build());
+  EXPECT_TRUE(sound2.damagedChunks.empty());
+}
+
 struct AiffTextCase {
   const char* name;
   Bytes file;

@@ -11,6 +11,7 @@
 #include "byte_view.h"
 #include "chunk_builder.h"
 #include "conversion_error.h"
+#include "mapped_file.h"
 #include "sample_values.h"
 #ifndef KORVALT_NO_SNDFILE
 #include "sndfile_reader.h"
@@ -195,6 +196,43 @@ TEST(WavToAiff, Metadata) {
   ASSERT_EQ(converted.cues.size(), 1u);
   EXPECT_EQ(converted.cues[0].sample_offset, 500u);
   EXPECT_STREQ(converted.cues[0].name, "Cue 7");
+#endif
+}
+
+// The last smpl, inst and cue chunk is read; an earlier one is named in a
+// warning of the conversion and of its preview.
+TEST(WavToAiff, ASecondSamplerInstrumentOrCueChunkIsNamed) {
+  const TempDir dir;
+  const Bytes wav = ChunkFile::wav()
+                        .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+                        .chunk("smpl", test::smplData(72, 0, {{0, 2, 100, 199, 0, 0}}))
+                        .chunk("cue ", test::cueData({{1, 50}}))
+                        .chunk("data", Bytes(2000, 0x11))
+                        .chunk("smpl", test::smplData(60, 0, {{0, 0, 300, 399, 0, 0}}))
+                        .chunk("inst", test::instData(60, 0, 0, 0, 127, 1, 127))
+                        .chunk("cue ", test::cueData({{1, 700}}))
+                        .chunk("inst", test::instData(60, 0, 0, 0, 127, 1, 127))
+                        .chunk("smpl", test::smplData(60, 0, {{0, 0, 300, 399, 0, 0}}))
+                        .build();
+  writeFile(dir / "in.wav", wav);
+  const std::vector<std::string> warnings = {"More than one smpl chunk: only the last one was used.",
+                                             "More than one cue chunk: only the last one was used.",
+                                             "More than one inst chunk: only the last one was used."};
+  const ConversionResult result = convertWavToAiff(dir / "in.wav", dir / "out.aif", nullptr);
+  EXPECT_EQ(result.warnings, warnings);
+  EXPECT_EQ(previewWavToAiff(MappedFile(dir / "in.wav"), {}).warnings, warnings);
+
+  Bytes bytes;
+  const AiffInfo info = readBack(dir / "out.aif", bytes);
+  EXPECT_EQ(info.markers, (std::vector<AiffMarker>{{1, 300, "Loop 1 Start"}, {2, 400, "Loop 1 End"}, {3, 700, "Cue 1"}}));
+#ifndef KORVALT_NO_SNDFILE
+  const auto converted = test::readWithSndfile(dir / "out.aif");
+  ASSERT_TRUE(converted.instrument);
+  EXPECT_EQ(converted.instrument->basenote, 60);
+  ASSERT_EQ(converted.instrument->loop_count, 1);
+  EXPECT_EQ(converted.instrument->loops[0].mode, SF_LOOP_FORWARD);
+  EXPECT_EQ(converted.instrument->loops[0].start, 300u);
+  EXPECT_EQ(converted.instrument->loops[0].end, 400u);
 #endif
 }
 

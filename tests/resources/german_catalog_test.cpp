@@ -15,6 +15,7 @@
 #include "aiff_to_wav_mapping.h"
 #include "catalog_file.h"
 #include "conversion_error.h"
+#include "other_chunks.h"
 #include "summary.h"
 #include "text_codec.h"
 #include "texts.h"
@@ -149,6 +150,18 @@ TEST_F(GermanLocale, WarningsOfKeptNamesAndText) {
   mapAiffMetadata(aiff, 1000, 44100, warnings, {.namesAndText = NamesAndText::kept});
   EXPECT_EQ(warnings, (std::vector<std::string>{"Sustain-Schleife: Eine WAV-Schleife behält einen Namen – ihre Marker "
                                                 "heißen wieder „Attack Start“ und „Attack End“."}));
+}
+
+TEST_F(GermanLocale, CutListsCountWhatTheyLeaveOut) {
+  CutList names;
+  for (int i = 1; i <= 11; ++i) noteDroppedName(names, "S" + std::to_string(i));
+  const std::string shown = "“S1”, “S2”, “S3”, “S4”, “S5”, “S6”, “S7”, “S8”, “S9”, “S10”";
+  EXPECT_EQ(droppedNamesText(names),
+            "Nicht übernommene Namen (ihr Frame ist schon markiert oder liegt hinter dem Ende): " + shown +
+                " … und 1 weiterer Name.");
+  noteDroppedName(names, "S12");
+  EXPECT_NE(droppedNamesText(names).find(" … und 2 weitere Namen."), std::string::npos) << droppedNamesText(names);
+  EXPECT_EQ(repeatedChunkText("smpl"), "Mehr als ein smpl-Chunk: Nur der letzte wurde verwendet.");
 }
 
 TEST_F(GermanLocale, ReleaseNotesOfAVersionWithoutNotes) {
