@@ -53,14 +53,16 @@ struct AiffInstrument {
 // A text chunk: NAME, AUTH, "(c) " or ANNO.
 struct AiffText {
   std::string id;
-  std::string text;  // UTF-8
+  std::string text;          // UTF-8
+  bool junkDropped = false;  // control characters were left out of text
   bool operator==(const AiffText&) const = default;
 };
 
 // One comment of COMT.
 struct AiffComment {
-  std::int16_t marker = 0;  // 0 when the comment belongs to no marker
-  std::string text;         // UTF-8
+  std::int16_t marker = 0;   // 0 when the comment belongs to no marker
+  std::string text;          // UTF-8
+  bool junkDropped = false;  // control characters were left out of text
   bool operator==(const AiffComment&) const = default;
 };
 

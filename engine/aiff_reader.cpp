@@ -77,7 +77,7 @@ std::vector<AiffMarker> readMarkChunk(ByteView mark) {
     marker.position = mark.u32be(entryOffset + 2);
     const std::uint64_t length = mark.u8(entryOffset + 6);
     // Some writers count a closing zero byte into the name.
-    marker.name = macRomanToUtf8(beforeZero(charsOf(mark.sub(entryOffset + kMarkerEntryBytes, length))));
+    marker.name = aiffTextToUtf8(beforeZero(charsOf(mark.sub(entryOffset + kMarkerEntryBytes, length))));
     markers.push_back(std::move(marker));
     // Count byte and text take an even number of bytes.
     entryOffset += kMarkerEntryBytes + length + (length % 2 == 0 ? 1 : 0);
@@ -120,8 +120,8 @@ std::vector<AiffComment> readCommentChunk(ByteView comt, std::vector<std::string
       noteDamagedChunk(damaged, "COMT");
       break;
     }
-    comments.push_back(
-        AiffComment{marker, macRomanToUtf8(beforeZero(charsOf(comt.sub(entryOffset + kCommentHeaderBytes, length))))});
+    ReadText text = readAiffText(charsOf(comt.sub(entryOffset + kCommentHeaderBytes, length)));
+    comments.push_back(AiffComment{marker, std::move(text.text), text.junkDropped});
     entryOffset += kCommentHeaderBytes + length + (length & 1);
   }
   return comments;
@@ -188,7 +188,8 @@ AiffInfo readAiff(ByteView file) {
         info.instrument.reset();
       }
     } else if (id == "NAME" || id == "AUTH" || id == "(c) " || id == "ANNO") {
-      info.texts.push_back(AiffText{id, macRomanToUtf8(beforeZero(charsOf(chunk.data)))});
+      ReadText text = readAiffText(charsOf(chunk.data));
+      info.texts.push_back(AiffText{id, std::move(text.text), text.junkDropped});
     } else if (id == "COMT") {
       const auto comments = readCommentChunk(chunk.data, info.damagedChunks);
       info.comments.insert(info.comments.end(), comments.begin(), comments.end());

@@ -134,6 +134,20 @@ std::vector<InfoText> infoTexts(const AiffInfo& info, CutList& droppedTexts) {
   return entries;
 }
 
+// The text chunks whose junk was left out, in the order of their INFO
+// entries and then COMT.
+std::vector<std::string> textsWithJunk(const AiffInfo& info) {
+  std::vector<std::string> ids;
+  for (const auto& [aiffId, infoId] : kAiffTextToInfo) {
+    const bool junk = std::any_of(info.texts.begin(), info.texts.end(),
+                                  [&](const AiffText& text) { return text.id == aiffId && text.junkDropped; });
+    if (junk) ids.emplace_back(aiffId);
+  }
+  const bool junk = std::any_of(info.comments.begin(), info.comments.end(), [](const AiffComment& note) { return note.junkDropped; });
+  if (junk) ids.emplace_back("COMT");
+  return ids;
+}
+
 // The cue points of the markers no loop uses, in file order. A marker named
 // "X End" after an unpaired marker "X" ends X's region instead.
 // dropped: the names of markers past the end, when names are kept.
@@ -238,6 +252,9 @@ WavMetadata mapAiffMetadata(const AiffInfo& info, std::uint32_t framesUsed, std:
     result.infoTexts = infoTexts(info, droppedTexts);
     if (!dropped.empty()) warnings.push_back(droppedNamesText(dropped));
     if (!droppedTexts.empty()) warnings.push_back(droppedTextsText(droppedTexts));
+    for (const std::string& id : textsWithJunk(info)) {
+      warnings.push_back(formatText(tr("Unreadable characters were dropped from the “%@” text."), {id}));
+    }
     if (!info.otherChunks.empty()) warnings.push_back(notCarriedText(info.otherChunks));
   }
 

@@ -448,6 +448,23 @@ TEST(KeepNamesAndText, AiffToWav) {
            .chunk("AUTH", textData("Someone"))
            .build(),
        {{100, ""}, {300, " End"}}, {}, {"One", "Someone", "", ""}, {"Texts not carried: “Two”."}},
+      {"UTF-8 texts and names stay as they are",
+       monoAiff()
+           .chunk("MARK", test::markData({{1, 10, "Caf\xC3\xA9"}}))
+           .chunk("NAME", textData("Gr\xC3\xBC\xC3\x9F" "e"))
+           .chunk("(c) ", textData("\xE2\x84\x97 1992 Ace Records"))
+           .build(),
+       {{10, "Café"}}, {}, {"Grüße", "", "℗ 1992 Ace Records", ""}, {}},
+      {"junk is left out of each text, named once per chunk",
+       monoAiff()
+           .chunk("(c) ", Bytes{0x01, 0x8F, 'C', 0, 0})
+           .chunk("(c) ", Bytes{0x02, 0x8F, 'C', 0x7F})
+           .chunk("ANNO", textData("dry\x1B"))
+           .chunk("COMT", test::comtData({{0, "take\x07 3"}}))
+           .build(),
+       {}, {}, {"", "", "èC", "dry\ntake 3"},
+       {"Unreadable characters were dropped from the “(c) ” text.", "Unreadable characters were dropped from the “ANNO” text.",
+        "Unreadable characters were dropped from the “COMT” text."}},
       {"a named marker past the end is named",
        monoAiff().chunk("MARK", test::markData({{1, 10, "In"}, {2, 5000, "Out"}, {3, 6000, ""}})).build(),
        {{10, "In"}}, {}, {}, {"Names not carried (their frame is already marked or lies past the end): “Out”."}},

@@ -205,6 +205,21 @@ TEST(ReadAiffText, TextChunks) {
       {"a zero byte counted into a marker name ends it",
        aiffWithData().chunk("MARK", test::markData({{1, 0, std::string("Kick\0", 5)}, {2, 3, "Snare"}})).build(),
        {{1, 0, "Kick"}, {2, 3, "Snare"}}, {}, {}, {}},
+      {"UTF-8 texts and marker names, as current writers store them",
+       aiffWithData()
+           .chunk("MARK", test::markData({{1, 0, "Caf\xC3\xA9"}, {2, 3, "\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0"}}))
+           .chunk("(c) ", test::textData("\xE2\x84\x97 1992 Ace Records"))
+           .chunk("COMT", test::comtData({{0, "Caf\xC3\xA9 \xE2\x99\xAA!"}}))
+           .build(),
+       {{1, 0, "Café"}, {2, 3, "ドラム"}}, {{"(c) ", "℗ 1992 Ace Records"}}, {{0, "Café ♪!"}}, {}},
+      {"junk left out of texts and comments, not of marker names",
+       aiffWithData()
+           .chunk("MARK", test::markData({{1, 0, "a\x01" "b"}}))
+           .chunk("(c) ", Bytes{0x01, 'C', 0, '1', 0x7F, 0, 0})
+           .chunk("NAME", test::textData("clean"))
+           .chunk("COMT", test::comtData({{0, "take\x1B 3"}, {0, "ok"}}))
+           .build(),
+       {{1, 0, "a\x01" "b"}}, {{"(c) ", "C1", true}, {"NAME", "clean"}}, {{0, "take 3", true}, {0, "ok"}}, {}},
       {"comments, one with a marker",
        aiffWithData().chunk("COMT", test::comtData({{0, "take 3"}, {2, "loud"}})).build(),
        {}, {}, {{0, "take 3"}, {2, "loud"}}, {}},

@@ -96,6 +96,41 @@ TEST(TextEncoding, Utf8ToMacRoman) {
   }
 }
 
+struct AiffTextCase {
+  const char* name;
+  std::string bytes;
+  std::string text;
+  bool junkDropped;
+};
+
+TEST(TextEncoding, AiffTexts) {
+  const AiffTextCase cases[] = {
+      {"ASCII", "Pad C3", "Pad C3", false},
+      {"Mac OS Roman", "Gr\x9F\xA7" "e \xA9", "Grüße ©", false},
+      {"UTF-8 with a byte above ASCII", "\xE2\x84\x97 1992 Ace Records", "℗ 1992 Ace Records", false},
+      {"UTF-8 four-byte form", "Kick \xF0\x9F\xA5\x81", "Kick \xF0\x9F\xA5\x81", false},
+      {"not UTF-8: Mac OS Roman", "Caf\x8E \xC3", "Café √", false},
+      {"overlong form is no UTF-8", "\xC0\xAF", "¿Ø", false},
+      {"tab, line feed and carriage return stay", "a\tb\nc\r\nd", "a\tb\nc\r\nd", false},
+      {"zero pad at the end goes silently", std::string("Pad\0\0\0", 6), "Pad", false},
+      {"only zeros", std::string("\0\0", 2), "", false},
+      {"zero inside is junk", std::string("A\0B\0", 4), "AB", true},
+      {"C0 controls and DEL", "\x01(C)\x1B[0m 1992\x7F", "(C)[0m 1992", true},
+      {"C1 controls of UTF-8", "a\xC2\x85" "b\xC2\x9F" "\xC3\xA4", "abä", true},
+      {"junk and Mac OS Roman", std::string("\x01\x02\x8F\xE3\x00\x10", 6), "è„", true},
+      {"empty", "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadText read = readAiffText(c.bytes);
+    EXPECT_EQ(read.text, c.text);
+    EXPECT_EQ(read.junkDropped, c.junkDropped);
+  }
+  // Marker names take the character set alone: their controls stay.
+  EXPECT_EQ(aiffTextToUtf8("Caf\xC3\xA9"), "Café");
+  EXPECT_EQ(aiffTextToUtf8("Caf\x8E\x01"), "Café\x01");
+}
+
 // Every Mac OS Roman byte comes back as itself through UTF-8.
 TEST(TextEncoding, MacRomanBothWays) {
   std::string all;
