@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(wav.otherChunks.empty(), "nothing written that the reader steps over");
     require(namesAndText == NamesAndText::kept || (wav.labels.empty() && wav.infoTexts.empty()), "no names or text unless kept");
     for (const CueText& label : wav.labels) require(isValidUtf8(label.text), "labels are UTF-8");
-    for (const InfoText& text : wav.infoTexts) require(isValidUtf8(text.text), "texts are UTF-8");
+    for (const InfoText& text : wav.infoTexts) {
+      require(isValidUtf8(text.text), "texts are UTF-8");
+      // No junk reached INFO: leaving junk out changes nothing.
+      require(readAiffText(text.text).text == text.text, "texts hold no control characters but tab and line breaks");
+    }
   }
   bench.clear();
   return 0;
