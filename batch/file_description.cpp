@@ -1,143 +1,92 @@
 #include "file_description.h"
 
-#include <cmath>
 #include <exception>
-#include <string_view>
 
-#include "aiff_format.h"
+#include "aiff_sound.h"
 #include "aiff_to_wav.h"
 #include "conversion_error.h"
 #include "format_detection.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"
-#include "wav_format.h"
+#include "sound.h"
+#include "wav_sound.h"
 #include "wav_to_aiff.h"
 
 namespace korvalt {
 
 namespace {
 
-std::optional<std::string> loopTypeName(std::uint32_t type) {
-  switch (type) {
-    case 0:
+std::optional<std::string> loopTypeName(LoopMode mode) {
+  switch (mode) {
+    case LoopMode::forward:
       return "forward";
-    case 1:
+    case LoopMode::alternating:
       return "alternating";
-    case 2:
+    case LoopMode::backward:
       return "backward";
-    default:
-      return std::nullopt;
+    case LoopMode::unknown:
+      break;
   }
+  return std::nullopt;
+}
+
+std::string formatName(const Sound& sound) {
+  switch (sound.format) {
+    case SoundFormat::wav:
+      return "WAV";
+    case SoundFormat::aiff:
+      return sound.aifc ? "AIFF-C" : "AIFF";
+  }
+  return {};
 }
 
 // The readers end every name and text at its first zero byte already.
-std::optional<std::string> nonEmpty(std::string text) {
+std::optional<std::string> nonEmpty(const std::string& text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
 
-// The label of a cue point, or the text of its region when it has none.
-std::optional<std::string> cueName(const WavInfo& info, std::uint32_t cueID) {
-  for (const CueText& label : info.labels) {
-    if (label.cueID == cueID && nonEmpty(label.text)) return nonEmpty(label.text);
+// Root key and fine tune as the source states them: the recorded pitch's
+// note and cents above it, else the instrument's key and detune; the rest
+// from the instrument data.
+std::optional<InstrumentDescription> instrumentOf(const Sound& sound) {
+  if (!sound.recordedPitch && !sound.instrument) return std::nullopt;
+  InstrumentDescription described;
+  if (sound.recordedPitch) {
+    described.rootKey = sound.recordedPitch->note;
+    described.fineTune = pitchFractionCents(sound.recordedPitch->fraction);
+  } else {
+    described.rootKey = sound.instrument->rootKey;
+    described.fineTune = sound.instrument->detune;
   }
-  for (const CueRegion& region : info.regions) {
-    if (region.cueID == cueID && nonEmpty(region.text)) return nonEmpty(region.text);
+  if (sound.instrument) {
+    const Instrument& inst = *sound.instrument;
+    described.gain = inst.gain;
+    described.lowNote = inst.lowNote;
+    described.highNote = inst.highNote;
+    described.lowVelocity = inst.lowVelocity;
+    described.highVelocity = inst.highVelocity;
   }
-  return std::nullopt;
+  return described;
 }
 
-std::optional<std::string> infoText(const WavInfo& info, std::string_view id) {
-  for (const InfoText& text : info.infoTexts) {
-    if (text.id == id && nonEmpty(text.text)) return nonEmpty(text.text);
+void describeSound(const Sound& sound, FileDescription& d) {
+  d.format = formatName(sound);
+  d.channels = sound.channels;
+  d.bitsPerSample = sound.encoding.bits;
+  d.sampleRate = sound.sampleRate;
+  for (const SoundLoop& loop : sound.loops) {
+    if (loop.markersMissing) continue;
+    // Types as WAV numbers them.
+    d.loops.push_back({loop.start, loop.end, wavLoopType(loop.mode, loop.storedMode), loopTypeName(loop.mode),
+                       loop.playCount});
   }
-  return std::nullopt;
-}
-
-void describeWav(const WavInfo& info, FileDescription& d) {
-  d.format = "WAV";
-  d.channels = info.channels;
-  d.bitsPerSample = info.bitsPerSample;
-  d.sampleRate = info.sampleRate;
-  if (info.sampler) {
-    for (const SampleLoop& loop : info.sampler->loops) {
-      d.loops.push_back({loop.start, std::uint64_t{loop.end} + 1, loop.type, loopTypeName(loop.type), loop.playCount});
-    }
-  }
-  for (const CuePoint& point : info.cuePoints) d.markers.push_back({point.id, point.position, cueName(info, point.id)});
-  if (info.sampler || info.instrument) {
-    InstrumentDescription instrument;
-    if (info.sampler) {
-      instrument.rootKey = info.sampler->midiUnityNote;
-      // The fraction counts 1/2^32 of a semitone.
-      instrument.fineTune =
-          static_cast<std::int64_t>(std::lround(static_cast<double>(info.sampler->midiPitchFraction) * 100.0 / 4294967296.0));
-    } else {
-      instrument.rootKey = info.instrument->unshiftedNote;
-      instrument.fineTune = info.instrument->fineTune;
-    }
-    if (info.instrument) {
-      instrument.gain = info.instrument->gain;
-      instrument.lowNote = info.instrument->lowNote;
-      instrument.highNote = info.instrument->highNote;
-      instrument.lowVelocity = info.instrument->lowVelocity;
-      instrument.highVelocity = info.instrument->highVelocity;
-    }
-    d.instrument = instrument;
-  }
-  d.text = {infoText(info, "INAM"), infoText(info, "IART"), infoText(info, "ICOP"), infoText(info, "ICMT")};
-  d.chunks = info.chunks;
-}
-
-const AiffMarker* markerWithId(const AiffInfo& info, std::int16_t id) {
-  for (const AiffMarker& marker : info.markers) {
-    if (marker.id == id) return &marker;
-  }
-  return nullptr;
-}
-
-// The first text of this chunk id; all annotations and comments for ANNO.
-std::optional<std::string> aiffText(const AiffInfo& info, std::string_view id) {
-  const bool comment = id == "ANNO";
-  std::string text;
-  const auto add = [&](const std::string& more) {
-    if (more.empty()) return;
-    if (!text.empty()) text += '\n';
-    text += more;
-  };
-  for (const AiffText& chunk : info.texts) {
-    if (chunk.id != id) continue;
-    add(chunk.text);
-    if (!comment && !text.empty()) break;
-  }
-  if (comment) {
-    for (const AiffComment& note : info.comments) add(note.text);
-  }
-  return nonEmpty(text);
-}
-
-void describeAiff(const AiffInfo& info, FileDescription& d) {
-  d.format = info.aifc ? "AIFF-C" : "AIFF";
-  d.channels = info.channels;
-  d.bitsPerSample = info.sampleSize;
-  d.sampleRate = info.sampleRate;
-  if (info.instrument) {
-    for (const AiffLoop& loop : {info.instrument->sustainLoop, info.instrument->releaseLoop}) {
-      const AiffMarker* begin = markerWithId(info, loop.beginMarker);
-      const AiffMarker* end = markerWithId(info, loop.endMarker);
-      if (loop.playMode == 0 || begin == nullptr || end == nullptr) continue;
-      // Play modes 1 and 2 are the WAV types 0 and 1; others stay as they are.
-      const auto mode = static_cast<std::uint32_t>(static_cast<std::uint16_t>(loop.playMode));
-      const std::uint32_t type = mode == 1 || mode == 2 ? mode - 1 : mode;
-      d.loops.push_back({begin->position, end->position, type, mode == 1 || mode == 2 ? loopTypeName(type) : std::nullopt, 0});
-    }
-    const AiffInstrument& inst = *info.instrument;
-    d.instrument = InstrumentDescription{inst.baseNote, inst.detune, inst.gain, inst.lowNote, inst.highNote,
-                                        inst.lowVelocity, inst.highVelocity};
-  }
-  for (const AiffMarker& marker : info.markers) d.markers.push_back({marker.id, marker.position, nonEmpty(marker.name)});
-  d.text = {aiffText(info, "NAME"), aiffText(info, "AUTH"), aiffText(info, "(c) "), aiffText(info, "ANNO")};
-  d.chunks = info.chunks;
+  d.markers.reserve(sound.markers.size());
+  for (const SoundMarker& marker : sound.markers) d.markers.push_back({marker.id, marker.position, nonEmpty(marker.name)});
+  d.instrument = instrumentOf(sound);
+  const SoundText& text = sound.text;
+  d.text = {nonEmpty(text.title), nonEmpty(text.artist), nonEmpty(text.copyright), nonEmpty(text.comment)};
+  d.chunks = sound.chunks;
 }
 
 }  // namespace
@@ -154,11 +103,11 @@ FileDescription describeFile(const std::filesystem::path& source) {
     ConversionPreview plain;
     ConversionPreview keeping;
     if (direction == Direction::wavToAiff) {
-      describeWav(read(readWav), d);
+      describeSound(read(readWavSound), d);
       plain = previewWavToAiff(mapped, dropping);
       keeping = previewWavToAiff(mapped, keepingText);
     } else {
-      describeAiff(read(readAiff), d);
+      describeSound(read(readAiffSound), d);
       plain = previewAiffToWav(mapped, dropping);
       keeping = previewAiffToWav(mapped, keepingText);
     }

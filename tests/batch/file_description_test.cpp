@@ -6,6 +6,7 @@
 #include "chunk_builder.h"
 #include "conversion_error.h"
 #include "temp_dir.h"
+#include "wav_format.h"
 #include "wav_to_aiff.h"
 
 namespace korvalt {
@@ -116,6 +117,33 @@ TEST(DescribeFile, AiffLoopsResolvedToFramesMarkersInstrumentAndText) {
   EXPECT_TRUE(plainAiff.loops.empty());
   EXPECT_EQ(plainAiff.sampleRate, 48000.0);
   EXPECT_EQ(plainAiff.warnings, conversionWarnings(dir / "plain.aif", true).first);
+}
+
+// Two markers with one id: a loop ends at the last of them, in the
+// description as in the conversion's warning and its output.
+TEST(DescribeFile, ALoopOfADuplicatedMarkerIdIsDescribedAsItIsConverted) {
+  test::TempDir dir;
+  test::writeFile(dir / "dup.aif", ChunkFile::aiff()
+                                       .chunk("COMM", test::commData(1, 1000, 16, test::extended80(44100)))
+                                       .chunk("MARK", test::markData({{1, 100, "a"}, {2, 300, "b"}, {3, 100, "c"},
+                                                                      {3, 150, "d"}, {4, 50, "e"}, {4, 80, "f"}}))
+                                       .chunk("INST", test::instChunkData(60, 0, 0, 127, 1, 127, 0, 1, 4, 2, 1, 2, 3))
+                                       .chunk("SSND", test::ssndData(Bytes(2000, 0)))
+                                       .build());
+  const FileDescription d = describeFile(dir / "dup.aif");
+  ASSERT_FALSE(d.error) << *d.error;
+  EXPECT_EQ(d.loops, (std::vector<LoopDescription>{{80, 300, 0, "forward", 0}, {300, 150, 0, "forward", 0}}));
+  const auto [plain, kept] = conversionWarnings(dir / "dup.aif", true);
+  EXPECT_EQ(plain, (std::vector<std::string>{"Release loop is invalid (start 300, end 150) – skipped."}));
+  EXPECT_EQ(d.warnings, plain);
+
+  convertAiffToWav(dir / "dup.aif", dir / "dup.wav", nullptr);
+  const auto bytes = test::readFile(dir / "dup.wav");
+  const WavInfo wav = readWav(ByteView(bytes.data(), bytes.size()));
+  ASSERT_TRUE(wav.sampler);
+  ASSERT_EQ(wav.sampler->loops.size(), 1U);
+  EXPECT_EQ(wav.sampler->loops[0].start, 80U);
+  EXPECT_EQ(wav.sampler->loops[0].end, 299U);
 }
 
 // 24-bit samples in 4-byte containers: left-justified, in the low-order
