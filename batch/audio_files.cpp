@@ -12,6 +12,7 @@
 #include "format_detection.h"
 #include "name_order.h"
 #include "output_location.h"
+#include "sound_format.h"
 #include "system.h"
 #include "path_text.h"
 
@@ -25,8 +26,12 @@ const std::vector<std::string>& supportedExtensions() {
 }
 
 const std::vector<std::string>& skippedFolderNames() {
-  static const std::vector<std::string> names{outputSubfolderName(Direction::wavToAiff),
-                                              outputSubfolderName(Direction::aiffToWav)};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const SoundFormat format : kSoundFormats) all.emplace_back(formatFolderName(format));
+    std::sort(all.begin(), all.end());
+    return all;
+  }();
   return names;
 }
 

@@ -80,8 +80,7 @@ std::vector<std::string> familyKeys(const BatchFile& file) {
   const fs::path outputFolder = file.choices.outputFolder.empty() ? sourceFolder : file.choices.outputFolder;
   std::vector<fs::path> folders{sourceFolder, outputFolder};
   if (file.choices.useSubfolder) {
-    folders.push_back(outputFolder / outputSubfolderName(Direction::wavToAiff));
-    folders.push_back(outputFolder / outputSubfolderName(Direction::aiffToWav));
+    for (const SoundFormat format : kSoundFormats) folders.push_back(outputFolder / formatFolderName(format));
   }
   std::vector<std::string> keys;
   for (const auto& folder : folders) keys.push_back(folderKey(folder) + '\0' + family);

@@ -2,15 +2,14 @@
 
 #include <exception>
 
-#include "aiff_sound.h"
-#include "aiff_to_wav.h"
+#include "conversion_job.h"
 #include "conversion_error.h"
 #include "format_detection.h"
 #include "mapped_file.h"
 #include "mapped_read_guard.h"
 #include "sound.h"
+#include "sound_reader.h"
 #include "wav_sound.h"
-#include "wav_to_aiff.h"
 
 namespace korvalt {
 
@@ -95,22 +94,11 @@ FileDescription describeFile(const std::filesystem::path& source) {
   FileDescription d;
   d.path = source;
   try {
-    const Direction direction = detectFormat(source);
+    const SoundFormat format = detectFormat(source);
     MappedFile mapped(source);
-    const auto read = [&](auto reader) { return guardedMappedRead(mapped, [&] { return reader(mapped.view()); }); };
-    const ConversionOptions dropping{.namesAndText = NamesAndText::dropped};
-    const ConversionOptions keepingText{.namesAndText = NamesAndText::kept};
-    ConversionPreview plain;
-    ConversionPreview keeping;
-    if (direction == Direction::wavToAiff) {
-      describeSound(read(readWavSound), d);
-      plain = previewWavToAiff(mapped, dropping);
-      keeping = previewWavToAiff(mapped, keepingText);
-    } else {
-      describeSound(read(readAiffSound), d);
-      plain = previewAiffToWav(mapped, dropping);
-      keeping = previewAiffToWav(mapped, keepingText);
-    }
+    describeSound(guardedMappedRead(mapped, [&] { return readSound(mapped.view(), format); }), d);
+    ConversionPreview plain = previewConversion(mapped, format, {.namesAndText = NamesAndText::dropped});
+    const ConversionPreview keeping = previewConversion(mapped, format, {.namesAndText = NamesAndText::kept});
     d.frames = plain.frames;
     d.warnings = std::move(plain.warnings);
     d.warningsKeepingText = std::move(keeping.warnings);

@@ -5,10 +5,16 @@
 #include "conversion_options.h"
 #include "conversion_types.h"
 #include "file_identity.h"
+#include "mapped_file.h"
 #include "output_file.h"
 #include "output_location.h"
+#include "sound_format.h"
 
 namespace korvalt {
+
+// What converting the mapped file of the source format would carry and
+// report; fails as the conversion would before writing anything.
+ConversionPreview previewConversion(const MappedFile& mapped, SoundFormat sourceFormat, const ConversionOptions& options);
 
 // Converts one file by its content to the other format, as options say, at
 // the location the choices give, never replacing the source or a file isProtected names.

@@ -1,6 +1,6 @@
 #pragma once
-// The types every conversion shares: its direction, its progress report, how
-// it is cancelled and what it produced.
+// The types every conversion shares: its progress report, how it is
+// cancelled and what it produced.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,12 +9,6 @@
 #include <vector>
 
 namespace korvalt {
-
-// Which way a file is converted, decided by its content.
-enum class Direction {
-  wavToAiff,  // a "RIFF" source
-  aiffToWav,  // a "FORM" source
-};
 
 // Whether marker names, cue labels and the title, artist, copyright and
 // comment texts are carried over.

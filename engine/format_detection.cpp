@@ -27,11 +27,11 @@ bool isCode(const unsigned char* bytes, const char* code) {
 
 }  // namespace
 
-Direction detectFormat(const std::filesystem::path& source) {
+SoundFormat detectFormat(const std::filesystem::path& source) {
   unsigned char bytes[kSignatureBytes] = {};
   if (readSignature(source, bytes) < kSignatureBytes) throw ConversionError::unsupported(tr("file is too short"));
-  if (isCode(bytes, "RIFF")) return Direction::wavToAiff;
-  if (isCode(bytes, "FORM")) return Direction::aiffToWav;
+  if (isCode(bytes, "RIFF")) return SoundFormat::wav;
+  if (isCode(bytes, "FORM")) return SoundFormat::aiff;
   throw ConversionError::unsupported(tr("neither WAV nor AIFF"));
 }
 

@@ -1,16 +1,15 @@
 #pragma once
-// Which way a file is converted, decided by its first bytes.
+// A file's format, decided by its first bytes.
 
 #include <filesystem>
 
-#include "conversion_types.h"
+#include "sound_format.h"
 
 namespace korvalt {
 
-// aiffToWav for an AIFF source ("FORM"), wavToAiff for a WAV source ("RIFF").
-// Reads at most 12 bytes. Fails with the system's error when the file cannot
+// aiff for a "FORM" file, wav for a "RIFF" file. Reads at most 12 bytes. Fails with the system's error when the file cannot
 // be read, or with `unsupported`.
-Direction detectFormat(const std::filesystem::path& source);
+SoundFormat detectFormat(const std::filesystem::path& source);
 
 // True when the file begins with "RIFF", a size and "WAVE", or with "FORM", a
 // size and "AIFF" or "AIFC". Never fails: an unreadable file is not audio.

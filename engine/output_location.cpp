@@ -9,10 +9,6 @@
 
 namespace korvalt {
 
-const char* outputSubfolderName(Direction direction) {
-  return direction == Direction::aiffToWav ? "WAV" : "AIFF";
-}
-
 std::string outputBaseName(const std::filesystem::path& source) {
   const std::string name = pathText(source.filename());
   const auto dot = name.rfind('.');
@@ -37,16 +33,16 @@ namespace {
 // The numbered names of one output, in order, skipping what may not be used.
 class OutputNames {
  public:
-  OutputNames(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
+  OutputNames(const std::filesystem::path& source, SoundFormat format, const OutputChoices& choices,
               ProtectedFileCheck isProtected)
       : base_(outputBaseName(source)),
-        ext_(direction == Direction::aiffToWav ? ".wav" : ".aif"),
+        ext_(outputExtension(format)),
         sourcePath_(pathText(standardizedPath(source))),
         sourceIdentity_(fileIdentity(source)),
         overwrite_(choices.overwrite),
         isProtected_(std::move(isProtected)) {
     folder_ = choices.outputFolder.empty() ? source.parent_path() : choices.outputFolder;
-    if (choices.useSubfolder) folder_ /= outputSubfolderName(direction);
+    if (choices.useSubfolder) folder_ /= formatFolderName(format);
   }
 
   // The next usable name after the last one given.
@@ -83,14 +79,14 @@ class OutputNames {
 
 }  // namespace
 
-std::filesystem::path outputLocation(const std::filesystem::path& source, Direction direction,
+std::filesystem::path outputLocation(const std::filesystem::path& source, SoundFormat format,
                                      const OutputChoices& choices, const ProtectedFileCheck& isProtected) {
-  return OutputNames(source, direction, choices, isProtected).next();
+  return OutputNames(source, format, choices, isProtected).next();
 }
 
-OutputTarget outputTarget(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
+OutputTarget outputTarget(const std::filesystem::path& source, SoundFormat format, const OutputChoices& choices,
                           const ProtectedFileCheck& isProtected) {
-  auto names = std::make_shared<OutputNames>(source, direction, choices, isProtected);
+  auto names = std::make_shared<OutputNames>(source, format, choices, isProtected);
   std::filesystem::path first = names->next();
   return OutputTarget(std::move(first), choices.overwrite, [names] { return names->next(); });
 }

@@ -7,6 +7,7 @@
 #include "conversion_types.h"
 #include "file_identity.h"
 #include "output_file.h"
+#include "sound_format.h"
 
 namespace korvalt {
 
@@ -23,24 +24,20 @@ struct OutputChoices {
 };
 
 // The output file: next to the source (or in the output folder) or in the
-// "AIFF"/"WAV" subfolder there, named after the source with the other
+// subfolder of format ("AIFF", "WAV") there, named after the source with
 // format's extension; with overwrite off the first free name of base.ext,
 // base (1).ext, …. The source itself (by file identity, or by its spelling
 // when that cannot be found out) and every file isProtected names are never
 // the output: they count as taken, overwrite or not. Creates nothing and
 // never fails.
-std::filesystem::path outputLocation(const std::filesystem::path& source, Direction direction,
+std::filesystem::path outputLocation(const std::filesystem::path& source, SoundFormat format,
                                      const OutputChoices& choices, const ProtectedFileCheck& isProtected = {});
 
 // outputLocation as a target to publish at: with overwrite off an entry that
 // appears at the chosen name before the output is complete stays, and the
 // output takes the next free name after it.
-OutputTarget outputTarget(const std::filesystem::path& source, Direction direction, const OutputChoices& choices,
+OutputTarget outputTarget(const std::filesystem::path& source, SoundFormat format, const OutputChoices& choices,
                           const ProtectedFileCheck& isProtected = {});
-
-// The subfolder the outputs of direction go to with useSubfolder: "AIFF"
-// or "WAV".
-const char* outputSubfolderName(Direction direction);
 
 // The base of the source's output names: its file name without its last dot
 // and what follows; a leading dot alone is part of the name.

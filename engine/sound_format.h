@@ -10,4 +10,15 @@ enum class SoundFormat {
   aiff,  // AIFF and AIFF-C
 };
 
+inline constexpr SoundFormat kSoundFormats[] = {SoundFormat::wav, SoundFormat::aiff};
+
+// The format a source of this format is converted to.
+SoundFormat targetFormat(SoundFormat source);
+
+// The extension of an output file, with its dot: ".wav", ".aif".
+const char* outputExtension(SoundFormat format);
+
+// The subfolder that takes outputs of this format: "WAV", "AIFF".
+const char* formatFolderName(SoundFormat format);
+
 }  // namespace korvalt

@@ -24,16 +24,16 @@ TEST(DetectFormat, ByFirstBytesNotByName) {
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    Direction direction;
+    SoundFormat format;
   } cases[] = {
-      {"a.wav", bytesOf("RIFF\x04\0\0\0WAVE"), Direction::wavToAiff},
-      {"take.aif", bytesOf("RIFF\0\0\0\0WAVE"), Direction::wavToAiff},
-      {"Take", bytesOf("FORM\0\0\0\0AIFF"), Direction::aiffToWav},
-      {"b.wav", bytesOf("FORM\0\0\0\0AIFCmore"), Direction::aiffToWav},
+      {"a.wav", bytesOf("RIFF\x04\0\0\0WAVE"), SoundFormat::wav},
+      {"take.aif", bytesOf("RIFF\0\0\0\0WAVE"), SoundFormat::wav},
+      {"Take", bytesOf("FORM\0\0\0\0AIFF"), SoundFormat::aiff},
+      {"b.wav", bytesOf("FORM\0\0\0\0AIFCmore"), SoundFormat::aiff},
   };
   for (const auto& c : cases) {
     writeFile(dir / c.name, c.bytes);
-    EXPECT_EQ(detectFormat(dir / c.name), c.direction) << c.name;
+    EXPECT_EQ(detectFormat(dir / c.name), c.format) << c.name;
   }
 }
 

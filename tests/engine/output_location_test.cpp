@@ -10,8 +10,8 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 
-constexpr Direction kWavToAiff = Direction::wavToAiff;
-constexpr Direction kAiffToWav = Direction::aiffToWav;
+constexpr SoundFormat kWavToAiff = SoundFormat::aiff;
+constexpr SoundFormat kAiffToWav = SoundFormat::wav;
 const OutputChoices kBeside{};
 const OutputChoices kInSubfolder{.useSubfolder = true};
 const OutputChoices kOverwrite{.overwrite = true};
@@ -26,7 +26,7 @@ TEST(OutputLocation, NamesAndSubfolders) {
   const auto& d = dir.path();
   const struct {
     const char* source;
-    Direction direction;
+    SoundFormat format;
     OutputChoices choices;
     std::filesystem::path expected;
   } cases[] = {
@@ -42,7 +42,7 @@ TEST(OutputLocation, NamesAndSubfolders) {
       {"Take.aif", kAiffToWav, {.useSubfolder = true, .outputFolder = d / "out"}, d / "out" / "WAV" / "Take.wav"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outputLocation(d / c.source, c.direction, c.choices), c.expected) << c.source;
+    EXPECT_EQ(outputLocation(d / c.source, c.format, c.choices), c.expected) << c.source;
     EXPECT_FALSE(std::filesystem::exists(d / "AIFF"));
   }
 }

@@ -124,7 +124,7 @@ TEST(WindowsIdentity, SourceIsNeverItsOwnOutput) {
     writeFile(folder.path() / "T.AIF", "RIFF");
     OutputChoices choices;
     choices.overwrite = overwrite;
-    const fs::path output = outputLocation(folder.path() / "T.AIF", Direction::wavToAiff, choices);
+    const fs::path output = outputLocation(folder.path() / "T.AIF", SoundFormat::aiff, choices);
     EXPECT_EQ(pathText(output.filename()), "T (1).aif") << overwrite;
   }
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Any supported file as a Sound, by its format.
+
+#include "byte_view.h"
+#include "sound.h"
+#include "sound_format.h"
+
+namespace korvalt {
+
+// Reads a whole file of the format; fails with a ConversionError. Never
+// touches the sample data.
+Sound readSound(ByteView file, SoundFormat format);
+
+}  // namespace korvalt
