@@ -4,6 +4,13 @@
 //   bench_make_input wav|aiff BITS CHANNELS MIB PATH   one file of MIB MiB of noise
 //   bench_make_input tree FOLDER COUNT                 COUNT one-second stereo WAV files
 //                                                      with a loop, in nested folders
+//   bench_make_input zerotail GIB PATH                 a one-second mono WAV file followed by
+//                                                      GIB GiB of zeros outside the RIFF size,
+//                                                      as a hole where the file system has them
+//   bench_make_input name MIB PATH                     a one-second mono AIFF file with a NAME
+//                                                      chunk of MIB MiB of text
+//   bench_make_input cues COUNT PATH                   a mono WAV file with COUNT cue points,
+//                                                      each with a label
 
 #include <cerrno>
 #include <cstdint>
@@ -135,6 +142,40 @@ void writeFile(const std::filesystem::path& path, const Bytes& header, std::uint
   if (!ok) fail(path.string() + ": " + std::strerror(errno));
 }
 
+void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) fail(path.string() + ": " + std::strerror(errno));
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) fail(path.string() + ": " + std::strerror(errno));
+}
+
+void putChunk(Bytes& b, const char* id, const Bytes& data, bool bigEndian) {
+  putId(b, id);
+  if (bigEndian) {
+    putBe(b, data.size(), 4);
+  } else {
+    putLe(b, data.size(), 4);
+  }
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.size() % 2 == 1) b.push_back(0);
+}
+
+void setRiffSize(Bytes& b) {
+  const std::uint64_t size = b.size() - 8;
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+}
+
+// Mono 16-bit: the header chunks, then the samples.
+Bytes monoWav(std::uint64_t frames, Noise& noise) {
+  Bytes b = wavHeader(16, 1, frames * 2, false, frames);
+  const std::size_t at = b.size();
+  b.resize(at + frames * 2);
+  noise.fill(b.data() + at, frames * 2);
+  setRiffSize(b);
+  return b;
+}
+
 int parseInt(const char* text, long low, long high) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
@@ -145,7 +186,10 @@ int parseInt(const char* text, long low, long high) {
 int usage() {
   std::fputs(
       "usage: bench_make_input wav|aiff BITS CHANNELS MIB PATH\n"
-      "       bench_make_input tree FOLDER COUNT\n",
+      "       bench_make_input tree FOLDER COUNT\n"
+      "       bench_make_input zerotail GIB PATH\n"
+      "       bench_make_input name MIB PATH\n"
+      "       bench_make_input cues COUNT PATH\n",
       stderr);
   return 2;
 }
@@ -189,6 +233,65 @@ int main(int argc, char** argv) {
       if (ec) fail(dir.string() + ": " + ec.message());
       writeFile(dir / name, wavHeader(bits, 2, dataBytes, true, frames), dataBytes, noise, piece);
     }
+    return 0;
+  }
+  if (mode == "zerotail" && argc == 4) {
+    const auto gib = static_cast<std::uint64_t>(parseInt(argv[2], 1, 64));
+    const std::filesystem::path path = argv[3];
+    const Bytes wav = monoWav(kRate, noise);
+    writeBytes(path, wav);
+    std::error_code ec;
+    std::filesystem::resize_file(path, wav.size() + gib * 1024 * kMiB, ec);
+    if (ec) fail(path.string() + ": " + ec.message());
+    return 0;
+  }
+
+  if (mode == "name" && argc == 4) {
+    const auto mib = static_cast<std::uint64_t>(parseInt(argv[2], 1, 1024));
+    Bytes h = aiffHeader(16, 1, 2 * kRate, kRate);
+    // The name before the sound: COMM, NAME, SSND.
+    const Bytes ssndHeader(h.end() - 16, h.end());
+    h.resize(h.size() - 16);
+    Bytes name(mib * kMiB);
+    // Mac OS Roman letters beside ASCII, as a name in another language has them.
+    for (std::size_t i = 0; i < name.size(); ++i) name[i] = i % 7 == 6 ? 0x8A : static_cast<std::uint8_t>('a' + i % 26);
+    putChunk(h, "NAME", name, true);
+    h.insert(h.end(), ssndHeader.begin(), ssndHeader.end());
+    const std::size_t at = h.size();
+    h.resize(at + 2 * kRate);
+    noise.fill(h.data() + at, 2 * kRate);
+    const std::uint64_t form = h.size() - 8;
+    for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<std::uint8_t>(form >> (8 * (3 - i)));
+    writeBytes(argv[3], h);
+    return 0;
+  }
+
+  if (mode == "cues" && argc == 4) {
+    const auto count = static_cast<std::uint64_t>(parseInt(argv[2], 1, 10000000));
+    // Slices ten frames apart.
+    Bytes wav = monoWav(count * 10 + 10, noise);
+    Bytes cue;
+    putLe(cue, count, 4);
+    Bytes adtl;
+    putId(adtl, "adtl");
+    for (std::uint64_t i = 0; i < count; ++i) {
+      putLe(cue, i + 1, 4);
+      putLe(cue, 0, 4);
+      putId(cue, "data");
+      putLe(cue, 0, 4);
+      putLe(cue, 0, 4);
+      putLe(cue, i * 10, 4);
+      const std::string label = "Slice " + std::to_string(i + 1);
+      Bytes labl;
+      putLe(labl, i + 1, 4);
+      labl.insert(labl.end(), label.begin(), label.end());
+      labl.push_back(0);
+      putChunk(adtl, "labl", labl, false);
+    }
+    putChunk(wav, "cue ", cue, false);
+    putChunk(wav, "LIST", adtl, false);
+    setRiffSize(wav);
+    writeBytes(argv[3], wav);
     return 0;
   }
   return usage();

@@ -7,7 +7,9 @@ namespace korvalt {
 
 namespace {
 
-// A short run ends within this many bytes without asking about holes.
+// A run is read to the end of its first 4 KiB, which the caller has already
+// touched, before asking about holes: a short run needs no question, and a
+// hole is not read (on tmpfs a read would fill it).
 constexpr std::uint64_t kFirstLook = 4096;
 // Pages read are given back after each stretch of this many bytes.
 constexpr std::uint64_t kStretch = 1 << 20;
@@ -36,7 +38,8 @@ std::uint64_t ByteView::zeroRun(std::uint64_t offset) const {
   const std::uint8_t* start = load(offset, 0);
   const std::uint8_t* const end = data_ + size_;
   const std::uint8_t* at = start;
-  std::uint64_t look = std::min<std::uint64_t>(kFirstLook, static_cast<std::uint64_t>(end - at));
+  const std::uint64_t toBoundary = kFirstLook - reinterpret_cast<std::uintptr_t>(at) % kFirstLook;
+  std::uint64_t look = std::min<std::uint64_t>(toBoundary, static_cast<std::uint64_t>(end - at));
   while (look > 0) {
     const std::uint64_t zeros = leadingZeros(at, look);
     if (pages_ != nullptr) pages_->release(at, at + zeros);
