@@ -1,5 +1,6 @@
 #include "aiff_metadata_chunks.h"
 
+#include <span>
 #include <string>
 
 #include "text_encoding.h"
@@ -43,8 +44,9 @@ Bytes aiffMetadataChunks(const AiffMetadata& metadata) {
   if (!metadata.markers.empty()) chunks.chunk("MARK", markChunkData(metadata.markers));
   if (metadata.instrument) chunks.chunk("INST", instChunkData(*metadata.instrument));
   for (const AiffText& text : metadata.texts) {
+    // Written from the converted text itself: a text can be megabytes long.
     const std::string bytes = utf8ToMacRoman(text.text).bytes;
-    chunks.chunk(text.id, Bytes(bytes.begin(), bytes.end()));
+    chunks.chunk(text.id, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   }
   return chunks.take();
 }

@@ -33,6 +33,13 @@ class ByteWriter {
   // id must be four characters; data must be smaller than 4 GiB.
   ByteWriter& chunk(std::string_view id, std::span<const std::uint8_t> data);
 
+  // Sets room aside for this many bytes in all, so that a long text is not
+  // copied as the bytes grow.
+  ByteWriter& reserve(std::uint64_t total) {
+    bytes_.reserve(static_cast<std::size_t>(total));
+    return *this;
+  }
+
   std::uint64_t size() const { return bytes_.size(); }
   const Bytes& bytes() const { return bytes_; }
   Bytes take() { return std::move(bytes_); }

@@ -3,15 +3,29 @@
 #include <string>
 #include <string_view>
 
+#include "chunk_walker.h"
+
 namespace korvalt {
 
 namespace {
 
-// An entry of a LIST chunk: head, text ending in a zero byte, as a chunk.
-void appendTextEntry(ByteWriter& list, std::string_view id, std::uint32_t cueId, const std::string& text) {
-  ByteWriter entry(ByteOrder::littleEndian);
-  entry.u32(cueId).code(text).u8(0);
-  list.chunk(id, entry.bytes());
+constexpr std::uint64_t kListTypeBytes = 4;
+constexpr std::uint64_t kCueIdBytes = 4;
+// Cue id, sample length, purpose, country, language, dialect, code page.
+constexpr std::uint64_t kLtxtHeaderBytes = 20;
+
+// A text with its closing zero byte; an ltxt without text has neither.
+std::uint64_t textBytes(const std::string& text) { return text.size() + 1; }
+std::uint64_t regionTextBytes(const std::string& text) { return text.empty() ? 0 : textBytes(text); }
+
+// An entry of a LIST chunk as a chunk: its header, the data the caller
+// writes, and the pad byte that entryEnd adds to an odd size.
+std::uint64_t entryBytes(std::uint64_t dataBytes) { return kChunkHeaderBytes + dataBytes + (dataBytes & 1); }
+void entryHeader(ByteWriter& list, std::string_view id, std::uint64_t dataBytes) {
+  list.code(id).u32(static_cast<std::uint32_t>(dataBytes));
+}
+void entryEnd(ByteWriter& list, std::uint64_t dataBytes) {
+  if ((dataBytes & 1) != 0) list.u8(0);
 }
 
 }  // namespace
@@ -57,32 +71,44 @@ Bytes instChunkData(const InstrumentChunk& instrument) {
   return data.take();
 }
 
-std::optional<Bytes> adtlListData(const std::vector<CueText>& labels, const std::vector<CueRegion>& regions) {
-  if (labels.empty() && regions.empty()) return std::nullopt;
-  ByteWriter list(ByteOrder::littleEndian);
-  list.code("adtl");
-  for (const CueText& label : labels) appendTextEntry(list, "labl", label.cueID, label.text);
-  for (const CueRegion& region : regions) {
-    ByteWriter entry(ByteOrder::littleEndian);
-    entry.u32(region.cueID).u32(region.sampleLength).code(region.purpose);
-    entry.u32(0);  // country, language
-    entry.u32(0);  // dialect, code page
-    if (!region.text.empty()) entry.code(region.text).u8(0);
-    list.chunk("ltxt", entry.bytes());
+// Texts can be megabytes long: the lists are written in place, into room
+// set aside once, not built apart and copied.
+void appendAdtlList(ByteWriter& chunks, const std::vector<CueText>& labels, const std::vector<CueRegion>& regions) {
+  if (labels.empty() && regions.empty()) return;
+  std::uint64_t size = kListTypeBytes;
+  for (const CueText& label : labels) size += entryBytes(kCueIdBytes + textBytes(label.text));
+  for (const CueRegion& region : regions) size += entryBytes(kLtxtHeaderBytes + regionTextBytes(region.text));
+  chunks.reserve(chunks.size() + kChunkHeaderBytes + size);
+  chunks.code("LIST").u32(static_cast<std::uint32_t>(size)).code("adtl");
+  for (const CueText& label : labels) {
+    const std::uint64_t data = kCueIdBytes + textBytes(label.text);
+    entryHeader(chunks, "labl", data);
+    chunks.u32(label.cueID).code(label.text).u8(0);
+    entryEnd(chunks, data);
   }
-  return list.take();
+  for (const CueRegion& region : regions) {
+    const std::uint64_t data = kLtxtHeaderBytes + regionTextBytes(region.text);
+    entryHeader(chunks, "ltxt", data);
+    chunks.u32(region.cueID).u32(region.sampleLength).code(region.purpose);
+    chunks.u32(0);  // country, language
+    chunks.u32(0);  // dialect, code page
+    if (!region.text.empty()) chunks.code(region.text).u8(0);
+    entryEnd(chunks, data);
+  }
 }
 
-std::optional<Bytes> infoListData(const std::vector<InfoText>& texts) {
-  if (texts.empty()) return std::nullopt;
-  ByteWriter list(ByteOrder::littleEndian);
-  list.code("INFO");
+void appendInfoList(ByteWriter& chunks, const std::vector<InfoText>& texts) {
+  if (texts.empty()) return;
+  std::uint64_t size = kListTypeBytes;
+  for (const InfoText& text : texts) size += entryBytes(textBytes(text.text));
+  chunks.reserve(chunks.size() + kChunkHeaderBytes + size);
+  chunks.code("LIST").u32(static_cast<std::uint32_t>(size)).code("INFO");
   for (const InfoText& text : texts) {
-    ByteWriter entry(ByteOrder::littleEndian);
-    entry.code(text.text).u8(0);
-    list.chunk(text.id, entry.bytes());
+    const std::uint64_t data = textBytes(text.text);
+    entryHeader(chunks, text.id, data);
+    chunks.code(text.text).u8(0);
+    entryEnd(chunks, data);
   }
-  return list.take();
 }
 
 Bytes wavMetadataChunks(const WavMetadata& metadata) {
@@ -90,8 +116,8 @@ Bytes wavMetadataChunks(const WavMetadata& metadata) {
   if (!metadata.cuePoints.empty()) chunks.chunk("cue ", cueChunkData(metadata.cuePoints));
   if (metadata.sampler) chunks.chunk("smpl", smplChunkData(*metadata.sampler, metadata.samplePeriod));
   if (metadata.instrument) chunks.chunk("inst", instChunkData(*metadata.instrument));
-  if (const auto adtl = adtlListData(metadata.labels, metadata.regions)) chunks.chunk("LIST", *adtl);
-  if (const auto info = infoListData(metadata.infoTexts)) chunks.chunk("LIST", *info);
+  appendAdtlList(chunks, metadata.labels, metadata.regions);
+  appendInfoList(chunks, metadata.infoTexts);
   return chunks.take();
 }
 

@@ -17,10 +17,10 @@ Bytes cueChunkData(const std::vector<CuePoint>& cuePoints);
 Bytes smplChunkData(const SamplerChunk& sampler, std::uint32_t samplePeriod);
 // `inst` data, 7 bytes.
 Bytes instChunkData(const InstrumentChunk& instrument);
-// LIST data of type adtl: the labels, then the regions; none without either.
-std::optional<Bytes> adtlListData(const std::vector<CueText>& labels, const std::vector<CueRegion>& regions);
-// LIST data of type INFO; none without texts.
-std::optional<Bytes> infoListData(const std::vector<InfoText>& texts);
+// A LIST chunk of type adtl: the labels, then the regions; none without either.
+void appendAdtlList(ByteWriter& chunks, const std::vector<CueText>& labels, const std::vector<CueRegion>& regions);
+// A LIST chunk of type INFO; none without texts.
+void appendInfoList(ByteWriter& chunks, const std::vector<InfoText>& texts);
 
 // The chunks after the sample data, in file order: `cue `, `smpl`, `inst`,
 // LIST/adtl, LIST/INFO, each only when it has something to hold.

@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using korvalt::fuzz::require;
+  if (size >= 12) korvalt::fuzz::requireThePlainWalk(korvalt::ByteView(data, size), korvalt::ByteOrder::littleEndian);
   try {
     const korvalt::WavInfo info = korvalt::readWav(korvalt::ByteView(data, size));
     const auto n = static_cast<std::int64_t>(size);

@@ -65,6 +65,12 @@ std::vector<Seed> wavSeeds() {
            .chunk("LIST", t::listData("INFO", {{"INAM", t::zeroText("T")}, {"ICMT", t::zeroText("\xC3\xA9")}}))
            .chunk("bext", Bytes(3))
            .build()},
+      {"wav-zeros-after-data.wav",
+       ChunkFile::wav().chunk("fmt ", t::fmtPcm(2, 44100, 16)).chunk("data", frames).containerSize(36 + 8 + 8)
+           .raw(Bytes(4101, 0)).raw({1}).raw(Bytes(203, 0)).chunk("smpl", smpl).raw(Bytes(13, 0)).build()},
+      {"wav-ltxt-over-labl.wav",
+       full().raw({'L', 'I', 'S', 'T', 36, 0, 0, 0, 'a', 'd', 't', 'l', 'l', 't', 'x', 't', 24, 0, 0, 0})
+           .raw(t::ltxtData(1, 2)).raw({'l', 'a', 'b', 'l', 4, 0, 0, 0, 1, 0, 0, 0}).build()},
   };
 }
 
@@ -109,6 +115,11 @@ std::vector<Seed> aiffSeeds() {
       {"aiff-cut-mark.aif", cut(full().build(), 12 + 26 + 8 + 14)},
       {"aiff-streamed.aif", ChunkFile::aiff().containerSize(0).chunk("COMM", t::commData(2, 0, 16, rate))
                                 .chunk("SSND", t::ssndData(frames), 0, false).raw({1, 2, 3}).build()},
+      {"aiff-comment-past-chunk.aif",
+       full().chunk("COMT", {0, 2, 0, 0, 0, 0, 0, 1, 0, 1, 'c', 0, 0, 0, 0, 0, 0, 0, 0, 40, 'x', 'y'}).build()},
+      {"aiff-mark-past-file.aif", full().raw({'M', 'A', 'R', 'K', 0, 0, 1, 0}).raw(mark).build()},
+      {"aiff-zeros-after-sound.aif", full().raw(Bytes(3000, 0)).raw({0, 0, 0, 0, 'I', 'N', 'S', 'T'}).raw(Bytes(99, 0))
+                                         .build()},
       {"aiff-odd-rate.aif", ChunkFile::aiff().chunk("COMM", t::commData(1, 1, 16, {0x40, 0x0D, 0xAC, 0x45, 0, 0, 0, 0, 0, 0}))
                                 .chunk("SSND", t::ssndData({1, 2})).build()},
   };

@@ -34,8 +34,14 @@ constexpr char16_t kHighHalf[128] = {
 }  // namespace
 
 std::string macRomanToUtf8(std::string_view bytes) {
+  // The exact length first: a long text must not grow by doubling.
+  std::size_t length = 0;
+  for (const char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    length += b < 0x80 ? 1 : kHighHalf[b - 0x80] < 0x800 ? 2 : 3;
+  }
   std::string text;
-  text.reserve(bytes.size());
+  text.reserve(length);
   for (const char ch : bytes) {
     const auto b = static_cast<std::uint8_t>(ch);
     appendUtf8(text, b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]});
