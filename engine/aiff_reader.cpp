@@ -2,6 +2,7 @@
 #include <string>
 
 #include "aiff_format.h"
+#include "aiff_sound.h"
 #include "chunk_walker.h"
 #include "conversion_error.h"
 #include "other_chunks.h"
@@ -127,80 +128,109 @@ std::vector<AiffComment> readCommentChunk(ByteView comt, std::vector<std::string
   return comments;
 }
 
-AiffInfo readAiff(ByteView file) {
-  using Code = ConversionError::Code;
-  const std::uint64_t fileSize = file.size();
-  if (fileSize < kFormHeaderBytes || file.fourCC(0) != "FORM") throw error(Code::notAIFF);
-  const std::string formType = file.fourCC(8);
-  if (formType != "AIFF" && formType != "AIFC") throw error(Code::notAIFF);
-  const bool aifc = formType == "AIFC";
+namespace {
 
-  AiffInfo info;
-  info.aifc = aifc;
-  bool commSeen = false;
-  std::vector<std::string> singleChunks;
+bool isTextChunk(const std::string& id) {
+  return std::any_of(std::begin(kTextFields), std::end(kTextFields),
+                     [&](TextField field) { return aiffTextId(field) == id; });
+}
 
-  // Only an SSND size that was never set looks at where the FORM size ends.
-  const std::uint64_t formEnd = kChunkHeaderBytes + std::uint64_t{file.u32be(4)};
-  walkChunks(file, kFormHeaderBytes, ByteOrder::bigEndian, [&](const Chunk& chunk) {
+// One walk over the chunks of a FORM file, a step per chunk kind.
+class AiffWalk {
+ public:
+  AiffWalk(ByteView file, bool aifc)
+      : file_(file), aifc_(aifc), formEnd_(kChunkHeaderBytes + std::uint64_t{file.u32be(4)}) {
+    info_.aifc = aifc;
+  }
+
+  AiffInfo run() {
+    using Code = ConversionError::Code;
+    walkChunks(file_, kFormHeaderBytes, ByteOrder::bigEndian, [&](const Chunk& chunk) { step(chunk); });
+    if (!commSeen_) throw error(Code::missingComm);
+    if (info_.soundDataOffset < 0) throw error(Code::missingSound);
+    return std::move(info_);
+  }
+
+ private:
+  void step(const Chunk& chunk) {
     // After an SSND chunk whose size was never set everything is samples.
-    if (info.soundSizeUnset) return;
+    if (info_.soundSizeUnset) return;
     const std::string& id = chunk.id;
     const std::uint64_t usableSize = chunk.data.size();
-    listChunk(info.chunks, info.chunksNotListed, id, chunk.declaredSize, chunk.count);
+    listChunk(info_.chunks, info_.chunksNotListed, id, chunk.declaredSize, chunk.count);
     // An SSND chunk too short to hold its header is passed over, not used.
     if (id == "COMM" || id == "MARK" || id == "INST" || (id == "SSND" && usableSize >= kSsndHeaderBytes)) {
-      noteSingleChunk(singleChunks, info.repeatedChunks, id);
+      noteSingleChunk(singleChunks_, info_.repeatedChunks, id);
     }
 
     if (id == "COMM") {
-      readCommChunk(chunk.data, aifc, info);
-      commSeen = true;
+      readCommChunk(chunk.data, aifc_, info_);
+      commSeen_ = true;
     } else if (id == "SSND") {
-      // A writer on a pipe cannot go back to set the sizes: with neither
-      // the SSND nor the FORM size reaching past the SSND header, the
-      // samples after it run to the end of the file. A COMM chunk comes
-      // first in such a file; without one there is no frame to cut at.
-      const std::uint64_t headerEnd = chunk.dataOffset + kSsndHeaderBytes;
-      if (chunk.declaredSize < kSsndHeaderBytes && formEnd <= headerEnd && commSeen && fileSize > headerEnd) {
-        const std::uint64_t start = headerEnd + file.u32be(chunk.dataOffset);
-        if (fileSize > start) {
-          const auto frameBytes = static_cast<std::uint64_t>(info.channels * ((info.sampleSize + 7) / 8));
-          const std::uint64_t length = fileSize - start;
-          info.soundDataOffset = static_cast<std::int64_t>(start);
-          info.soundDataLength = static_cast<std::int64_t>(length - length % frameBytes);
-          info.soundSizeUnset = true;
-        }
-      } else if (usableSize >= kSsndHeaderBytes) {
-        const std::uint64_t offset = chunk.data.u32be(0);
-        const std::uint64_t start = chunk.dataOffset + kSsndHeaderBytes + offset;
-        const std::uint64_t skipped = kSsndHeaderBytes + offset;
-        info.soundDataOffset = static_cast<std::int64_t>(std::min(fileSize, start));
-        info.soundDataLength = static_cast<std::int64_t>(usableSize > skipped ? usableSize - skipped : 0);
-      }
+      readSsnd(chunk);
     } else if (id == "MARK") {
-      info.markers = readMarkChunk(chunk.data);
-      if (usableSize < chunk.declaredSize) noteDamagedChunk(info.damagedChunks, id);
+      info_.markers = readMarkChunk(chunk.data);
+      if (usableSize < chunk.declaredSize) noteDamagedChunk(info_.damagedChunks, id);
     } else if (id == "INST") {
       if (usableSize >= kInstChunkBytes) {
-        info.instrument = readInstChunk(chunk.data);
+        info_.instrument = readInstChunk(chunk.data);
       } else {
-        info.instrument.reset();
+        info_.instrument.reset();
       }
-    } else if (id == "NAME" || id == "AUTH" || id == "(c) " || id == "ANNO") {
+    } else if (isTextChunk(id)) {
       ReadText text = readAiffText(charsOf(chunk.data));
-      info.texts.push_back(AiffText{id, std::move(text.text), text.junkDropped});
+      info_.texts.push_back(AiffText{id, std::move(text.text), text.junkDropped});
     } else if (id == "COMT") {
-      const auto comments = readCommentChunk(chunk.data, info.damagedChunks);
-      info.comments.insert(info.comments.end(), comments.begin(), comments.end());
+      const auto comments = readCommentChunk(chunk.data, info_.damagedChunks);
+      info_.comments.insert(info_.comments.end(), comments.begin(), comments.end());
     } else {
-      noteOtherChunk(info.otherChunks, id);
+      noteOtherChunk(info_.otherChunks, id);
     }
-  });
+  }
 
-  if (!commSeen) throw error(Code::missingComm);
-  if (info.soundDataOffset < 0) throw error(Code::missingSound);
-  return info;
+  void readSsnd(const Chunk& chunk) {
+    const std::uint64_t fileSize = file_.size();
+    const std::uint64_t usableSize = chunk.data.size();
+    // A writer on a pipe cannot go back to set the sizes: with neither
+    // the SSND nor the FORM size reaching past the SSND header, the
+    // samples after it run to the end of the file. A COMM chunk comes
+    // first in such a file; without one there is no frame to cut at.
+    // Only such an SSND size looks at where the FORM size ends.
+    const std::uint64_t headerEnd = chunk.dataOffset + kSsndHeaderBytes;
+    if (chunk.declaredSize < kSsndHeaderBytes && formEnd_ <= headerEnd && commSeen_ && fileSize > headerEnd) {
+      const std::uint64_t start = headerEnd + file_.u32be(chunk.dataOffset);
+      if (fileSize > start) {
+        const auto frameBytes = static_cast<std::uint64_t>(info_.channels * ((info_.sampleSize + 7) / 8));
+        const std::uint64_t length = fileSize - start;
+        info_.soundDataOffset = static_cast<std::int64_t>(start);
+        info_.soundDataLength = static_cast<std::int64_t>(length - length % frameBytes);
+        info_.soundSizeUnset = true;
+      }
+    } else if (usableSize >= kSsndHeaderBytes) {
+      const std::uint64_t offset = chunk.data.u32be(0);
+      const std::uint64_t start = chunk.dataOffset + kSsndHeaderBytes + offset;
+      const std::uint64_t skipped = kSsndHeaderBytes + offset;
+      info_.soundDataOffset = static_cast<std::int64_t>(std::min(fileSize, start));
+      info_.soundDataLength = static_cast<std::int64_t>(usableSize > skipped ? usableSize - skipped : 0);
+    }
+  }
+
+  ByteView file_;
+  const bool aifc_;
+  const std::uint64_t formEnd_;
+  AiffInfo info_;
+  bool commSeen_ = false;
+  std::vector<std::string> singleChunks_;
+};
+
+}  // namespace
+
+AiffInfo readAiff(ByteView file) {
+  using Code = ConversionError::Code;
+  if (file.size() < kFormHeaderBytes || file.fourCC(0) != "FORM") throw error(Code::notAIFF);
+  const std::string formType = file.fourCC(8);
+  if (formType != "AIFF" && formType != "AIFC") throw error(Code::notAIFF);
+  return AiffWalk(file, formType == "AIFC").run();
 }
 
 }  // namespace korvalt
