@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "chunk_builder.h"
+#ifndef KORVALT_NO_SNDFILE
 #include "sndfile_reader.h"
+#endif
 #include "temp_dir.h"
 
 namespace korvalt {
@@ -91,10 +93,12 @@ TEST(RunBatch, EachFileIsConvertedWithItsOwnOptions) {
       files.push_back({source, {}, {.namesAndText = namesAndText}});
     }
     ASSERT_EQ(runOn(files, jobs).end, BatchEnd::finished);
+#ifndef KORVALT_NO_SNDFILE
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(test::readWithSndfile(dir / ("f" + std::to_string(i) + ".aif")).title, i % 2 == 0 ? "Take" : "")
           << "file " << i;
     }
+#endif
   }
 }
 
