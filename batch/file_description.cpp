@@ -86,6 +86,7 @@ void describeSound(const Sound& sound, FileDescription& d) {
   const SoundText& text = sound.text;
   d.text = {nonEmpty(text.title), nonEmpty(text.artist), nonEmpty(text.copyright), nonEmpty(text.comment)};
   d.chunks = sound.chunks;
+  d.chunksNotListed = sound.chunksNotListed;
 }
 
 }  // namespace

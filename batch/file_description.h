@@ -60,6 +60,7 @@ struct FileDescription {
   std::optional<InstrumentDescription> instrument;
   TextDescription text;
   std::vector<ChunkEntry> chunks;
+  std::uint64_t chunksNotListed = 0;  // chunks past the listed ones
   // What a conversion would say, without and with names and text kept.
   std::vector<std::string> warnings;
   std::vector<std::string> warningsKeepingText;

@@ -98,6 +98,10 @@ std::string infoText(const FileDescription& file) {
     if (!chunks.empty()) chunks += ", ";
     chunks += printableText(chunk.id) + " (" + number(chunk.size) + ")";
   }
+  // A file of endless empty chunks is listed in part, and counted.
+  if (file.chunksNotListed > 0) {
+    chunks += " " + countText("… and %ld more chunks", static_cast<std::int64_t>(file.chunksNotListed));
+  }
   addLine(block, formatText(tr("Chunks: %@"), {chunks}));
   addWarnings(block, file.warnings, N_("A conversion gives no warning."), N_("A conversion warns:"));
   addWarnings(block, file.warningsKeepingText, N_("With --keep-text it gives no warning."),
@@ -154,6 +158,7 @@ std::string infoJson(const std::vector<FileDescription>& files, const Conversion
       if (*text) entry["text"][key] = **text;
     }
     for (const ChunkEntry& chunk : file.chunks) entry["chunks"].push_back({{"id", chunk.id}, {"size", chunk.size}});
+    if (file.chunksNotListed > 0) entry["chunksNotListed"] = file.chunksNotListed;
     const auto& warnings = options.namesAndText == NamesAndText::kept ? file.warningsKeepingText : file.warnings;
     if (!warnings.empty()) entry["warnings"] = warnings;
     if (file.error) entry["error"] = *file.error;

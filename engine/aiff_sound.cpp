@@ -151,6 +151,7 @@ Sound soundOf(const AiffInfo& info) {
   readText(info, sound);
   sound.notCarried = info.otherChunks;
   sound.chunks = info.chunks;
+  sound.chunksNotListed = info.chunksNotListed;
   return sound;
 }
 

@@ -130,6 +130,7 @@ struct Sound {
   // Chunks (and LIST or INFO entries) no writer carries, by name.
   std::vector<std::string> notCarried;
   std::vector<ChunkEntry> chunks;  // every top-level chunk in file order
+  std::uint64_t chunksNotListed = 0;  // chunks past kMaxListedChunks
 };
 
 // Cents above the note: a pitch fraction counts 1/2^32 of a semitone.

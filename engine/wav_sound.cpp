@@ -156,6 +156,7 @@ Sound soundOf(const WavInfo& info) {
   }
   readText(info, sound);
   sound.chunks = info.chunks;
+  sound.chunksNotListed = info.chunksNotListed;
   return sound;
 }
 

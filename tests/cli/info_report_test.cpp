@@ -30,6 +30,23 @@ std::vector<FileDescription> described() {
   return {odd, bad};
 }
 
+// Past the chunks listed, the rest are counted.
+TEST(InfoText, ChunksPastTheListAreCounted) {
+  FileDescription file;
+  file.path = "zeros.wav";
+  file.format = "WAV";
+  file.channels = 1;
+  file.bitsPerSample = 16;
+  file.sampleRate = 44100;
+  file.chunks = {{"fmt ", 16}, {"data", 2}, {std::string(4, '\0'), 0}};
+  file.chunksNotListed = 402653184;
+  EXPECT_NE(infoText(file).find("  Chunks: fmt  (16), data (2), ???? (0) … and 402653184 more chunks\n"), std::string::npos)
+      << infoText(file);
+  EXPECT_NE(infoJson({file}, {}).find("\"chunksNotListed\": 402653184"), std::string::npos) << infoJson({file}, {});
+  file.chunksNotListed = 0;
+  EXPECT_EQ(infoJson({file}, {}).find("chunksNotListed"), std::string::npos);
+}
+
 TEST(InfoJson, KeysInOrderOnlyWhereThereIsSomething) {
   EXPECT_EQ(infoJson(described(), {}),
             "[\n"
