@@ -115,8 +115,8 @@ class AiffFit {
         if (at != namesAt_.end()) named = at->second;
       }
       const std::string label = named ? *named : "Loop " + decimal(loop.number);
-      result_.markers.push_back({static_cast<std::int16_t>(nextId_), startMarker, label + std::string(kStartSuffix)});
-      result_.markers.push_back({static_cast<std::int16_t>(nextId_ + 1), endMarker, label + std::string(kEndSuffix)});
+      addMarker(nextId_, startMarker, label + std::string(kStartSuffix), true);
+      addMarker(nextId_ + 1, endMarker, label + std::string(kEndSuffix), true);
       const std::int16_t mode = playMode(loop);
       if (loop.playCount != 0) {
         warnings_.push_back(
@@ -136,11 +136,34 @@ class AiffFit {
   void noteDropped(const SoundMarker& cue) {
     const std::string* label = nameOf(cue.name);
     if (label == nullptr) return;
-    const auto loopMarkers = result_.markers.begin() + static_cast<std::ptrdiff_t>(2 * loops_.size());
-    const bool carried = std::any_of(result_.markers.begin(), loopMarkers, [&](const AiffMarker& m) {
-      return m.position == cue.position && m.name == *label + std::string(kStartSuffix);
-    });
-    if (!carried) noteDroppedName(droppedNames_, *label);
+    if (!loopNamedAt_.contains(namedAtKey(cue.position, *label + std::string(kStartSuffix)))) {
+      noteDroppedName(droppedNames_, *label);
+    }
+  }
+
+  void addMarker(int id, std::uint32_t position, std::string name, bool loopMarker = false) {
+    if (keepNames_) {
+      namedAt_.insert(namedAtKey(position, name));
+      if (loopMarker) loopNamedAt_.insert(namedAtKey(position, name));
+    }
+    result_.markers.push_back({static_cast<std::int16_t>(id), position, std::move(name)});
+  }
+
+  static std::string namedAtKey(std::uint64_t position, const std::string& name) {
+    return std::to_string(position) + '\0' + name;
+  }
+
+  // A marker of this name stands at this frame.
+  bool markedAs(std::uint64_t position, const std::string& name) const {
+    return namedAt_.contains(namedAtKey(position, name));
+  }
+
+  // A region from start to end over a written loop named after it: its
+  // start keeps a marker of its own beside the loop's, so that the region
+  // comes back; its end is the loop's end marker.
+  bool overNamedLoop(const std::string& label, std::uint64_t start, std::uint64_t end) const {
+    return loopNamedAt_.contains(namedAtKey(start, label + std::string(kStartSuffix))) &&
+           loopNamedAt_.contains(namedAtKey(end, label + std::string(kEndSuffix)));
   }
 
   // A cue point at a frame that already has a marker adds nothing; a
@@ -157,20 +180,22 @@ class AiffFit {
       if (keepNames_) carried_.emplace(cue.id, named);
       const bool hasRegion = keepNames_ && cue.regionLength > 0;
       const bool pastEnd = cue.position > frames_;
-      if (pastEnd || !taken.insert(cue.position).second) {
+      const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(cue.position + cue.regionLength, frames_));
+      const bool overLoop = hasRegion && !pastEnd && named != nullptr && overNamedLoop(label, cue.position, end);
+      if (pastEnd || (!taken.insert(cue.position).second && !overLoop)) {
         noteDropped(cue);
       } else {
-        result_.markers.push_back({static_cast<std::int16_t>(nextId_), static_cast<std::uint32_t>(cue.position), label});
+        addMarker(nextId_, static_cast<std::uint32_t>(cue.position), label);
         ++nextId_;
       }
       // A region whose start frame is already marked still keeps its end.
       if (pastEnd || !hasRegion || nextId_ == kCueIdLimit) continue;
-      const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(cue.position + cue.regionLength, frames_));
       if (!taken.insert(end).second) {
-        noteDroppedName(droppedNames_, label + std::string(kEndSuffix));
+        // Unless a marker of that name stands there already.
+        if (!markedAs(end, label + std::string(kEndSuffix))) noteDroppedName(droppedNames_, label + std::string(kEndSuffix));
         continue;
       }
-      result_.markers.push_back({static_cast<std::int16_t>(nextId_), end, label + std::string(kEndSuffix)});
+      addMarker(nextId_, end, label + std::string(kEndSuffix));
       ++nextId_;
     }
   }
@@ -252,6 +277,9 @@ class AiffFit {
   std::vector<AiffLoop> loops_;
   int nextId_ = kFirstMarkerId;
   std::unordered_map<std::uint64_t, const std::string*, FileValueHash> namesAt_;
+  // Each marker written as its frame and name, when names are kept.
+  std::unordered_set<std::string> namedAt_;
+  std::unordered_set<std::string> loopNamedAt_;  // the loops' markers among them
   // The ids whose name reached a marker or a warning, with that name.
   std::unordered_map<std::int64_t, const std::string*, FileValueHash> carried_;
   CutList droppedNames_;

@@ -123,6 +123,14 @@ class WavFit {
     if (loop.endMarker) loopMarkers_.insert(*loop.endMarker);
   }
 
+  const WavLoop* loopNamed(const std::string& name, std::uint32_t start) const {
+    if (name.empty()) return nullptr;
+    for (const WavLoop& loop : loops_) {
+      if (loop.label == name && loop.start == start) return &loop;
+    }
+    return nullptr;
+  }
+
   // The cue points of the markers no loop uses, in file order. A marker named
   // "X End" after an unpaired marker "X" ends X's region instead.
   void fitCuePoints() {
@@ -136,6 +144,12 @@ class WavFit {
       const auto position = static_cast<std::uint32_t>(marker.position);
       if (!keepNames_) {
         cues_.push_back({position, {}, 0});
+        continue;
+      }
+      // A marker at the start of a loop named after it, beside the loop's
+      // own, starts a region over the loop.
+      if (const WavLoop* loop = loopNamed(marker.name, position)) {
+        cues_.push_back({position, marker.name, loop->end + 1 - position});
         continue;
       }
       if (marker.name.ends_with(kEndSuffix)) {

@@ -575,5 +575,58 @@ TEST(KeepNamesAndText, RoundTrips) {
   EXPECT_EQ(markersOf(readBack<AiffInfo>(dir / "i.aif", readAiff)), (std::vector<Named>{{100, "Cue 1"}, {300, " End"}}));
 }
 
+// A region that ends where the loop starting with it ends (most sampler
+// files hold their loop so): no name is dropped, and it comes back.
+TEST(KeepNamesAndText, ARegionEndingAtItsLoopsEndComesBack) {
+  const struct {
+    const char* what;
+    std::uint32_t loopCue;  // the cue id of the loop
+    const char* label;      // the label of cue point 1, at the loop's start
+  } cases[] = {
+      {"the loop's own cue point", 1, "Sustain"},
+      {"an unlabelled loop named after the cue point at its start", 7, "Loop 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const std::string label = c.label;
+    test::writeFile(dir / "a.wav", monoWav()
+                                       .chunk("smpl", test::smplData(60, 0, {{c.loopCue, 0, 100, 199, 0, 0}}))
+                                       .chunk("cue ", test::cueData({{1, 100}, {2, 600}}))
+                                       .chunk("LIST", listData("adtl", {{"labl", cueTextData(1, label)},
+                                                                        {"ltxt", ltxtData(1, 100)},
+                                                                        {"labl", cueTextData(2, "Hit")}}))
+                                       .build());
+    const ConversionResult there =
+        convertWavToAiff(dir / "a.wav", dir / "b.aif", nullptr, {.namesAndText = NamesAndText::kept});
+    EXPECT_EQ(there.warnings, Strings{});
+    const std::vector<Named> markers{
+        {100, label + " Start"}, {200, label + " End"}, {100, label}, {600, "Hit"}};
+    EXPECT_EQ(markersOf(readBack<AiffInfo>(dir / "b.aif", readAiff)), markers);
+#ifndef KORVALT_NO_SNDFILE
+    EXPECT_EQ(sndfileLogMarkers(dir / "b.aif"), markers);
+#endif
+
+    const ConversionResult back =
+        convertAiffToWav(dir / "b.aif", dir / "c.wav", nullptr, {.namesAndText = NamesAndText::kept});
+    EXPECT_EQ(back.warnings, Strings{});
+    const WavInfo wav = readBack<WavInfo>(dir / "c.wav", readWav);
+    EXPECT_EQ(labelledCues(wav), (std::vector<Named>{{100, label}, {200, label + " End"}, {600, "Hit"}}));
+    ASSERT_EQ(wav.regions.size(), 1u);
+    EXPECT_EQ(wav.regions[0].sampleLength, 100u);
+    EXPECT_EQ(loopLabels(wav), Strings{label});
+    ASSERT_TRUE(wav.sampler);
+    EXPECT_EQ(wav.sampler->loops.front().start, 100u);
+    EXPECT_EQ(wav.sampler->loops.front().end, 199u);
+#ifndef KORVALT_NO_SNDFILE
+    EXPECT_EQ(sndfileNames(dir / "c.wav", false), (std::vector<Named>{{100, label}, {600, "Hit"}}));
+#endif
+
+    // And the same AIFF file once more.
+    convertWavToAiff(dir / "c.wav", dir / "d.aif", nullptr, {.namesAndText = NamesAndText::kept});
+    EXPECT_EQ(markersOf(readBack<AiffInfo>(dir / "d.aif", readAiff)), markers);
+  }
+}
+
 }  // namespace
 }  // namespace korvalt
