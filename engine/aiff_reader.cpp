@@ -172,6 +172,7 @@ class AiffWalk {
       info_.markers = readMarkChunk(chunk.data);
       if (usableSize < chunk.declaredSize) noteDamagedChunk(info_.damagedChunks, id);
     } else if (id == "INST") {
+      if (usableSize < chunk.declaredSize) noteDamagedChunk(info_.damagedChunks, id);
       if (usableSize >= kInstChunkBytes) {
         info_.instrument = readInstChunk(chunk.data);
       } else {

@@ -91,15 +91,21 @@ void noteDamagedChunk(std::vector<std::string>& damaged, const std::string& id) 
 std::string damagedChunkText(const std::string& id) {
   if (id == "MARK") return tr("The MARK chunk's size runs past the end of the file: the rest of the file was read as markers.");
   if (id == "COMT") return tr("A comment's length runs past the end of its COMT chunk: it and the comments after it were not read.");
-  return formatText(tr("An adtl %@ entry's size runs over the entries after it: they were not read."), {id});
+  if (id == "labl" || id == "note" || id == "ltxt") {
+    return formatText(tr("An adtl %@ entry's size runs over the entries after it: they were not read."), {id});
+  }
+  return formatText(tr("The %@ chunk's size runs past the end of the file: only the part present was read."),
+                    {unpadded(id)});
 }
 
 void addChunkWarnings(const std::vector<std::string>& repeated, const std::vector<std::string>& damaged,
                       NamesAndText namesAndText, std::vector<std::string>& warnings) {
   for (const std::string& id : repeated) warnings.push_back(repeatedChunkText(id));
   for (const std::string& id : damaged) {
-    // Markers are lost either way; labels and comments only matter kept.
-    if (id == "MARK" || namesAndText == NamesAndText::kept) warnings.push_back(damagedChunkText(id));
+    // Loops, markers and instrument data are lost either way; labels and
+    // comments only matter kept.
+    const bool carriedEither = id == "MARK" || id == "INST" || id == "smpl" || id == "cue " || id == "inst";
+    if (carriedEither || namesAndText == NamesAndText::kept) warnings.push_back(damagedChunkText(id));
   }
 }
 

@@ -53,8 +53,9 @@ std::string repeatedChunkText(const std::string& id);
 
 // Damaged metadata that covers more than it should, by the id of its chunk
 // or entry: an adtl labl, note or ltxt whose size runs over the entries
-// after it, a COMT comment whose length runs past its chunk, a MARK chunk
-// whose size runs past the end of the file. Noted once per id.
+// after it, a COMT comment whose length runs past its chunk, a MARK, INST,
+// smpl, cue, inst or LIST chunk whose size runs past the end of the file.
+// Noted once per id.
 void noteDamagedChunk(std::vector<std::string>& damaged, const std::string& id);
 // The warning for such a chunk or entry.
 std::string damagedChunkText(const std::string& id);

@@ -96,6 +96,9 @@ struct WavInfo {
   // The data chunk's size was never set (0, with a RIFF size that ends at
   // its header: a recording cut off); the data runs to the end of the file.
   bool dataSizeUnset = false;
+  // The data chunk's declared size, larger than dataLength when the file
+  // ends before it (a copy or download cut off).
+  std::int64_t dataDeclaredLength = 0;
   std::optional<SamplerChunk> sampler;
   std::optional<InstrumentChunk> instrument;
   std::vector<CuePoint> cuePoints;  // file order

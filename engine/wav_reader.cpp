@@ -148,17 +148,21 @@ WavInfo readWav(ByteView file) {
     } else if (id == "data") {
       info.dataOffset = static_cast<std::int64_t>(chunk.dataOffset);
       info.dataLength = static_cast<std::int64_t>(chunk.data.size());
+      info.dataDeclaredLength = static_cast<std::int64_t>(chunk.declaredSize);
       // A recorder that was cut off wrote neither size: what follows the
       // header are its samples, up to the last whole frame.
       if (chunk.declaredSize == 0 && riffEnd <= chunk.dataOffset && file.size() > chunk.dataOffset) {
         std::uint64_t length = file.size() - chunk.dataOffset;
         if (formatSeen) length -= length % static_cast<std::uint64_t>(info.channels * info.bytesPerSample);
         info.dataLength = static_cast<std::int64_t>(length);
+        info.dataDeclaredLength = info.dataLength;
         info.dataSizeUnset = true;
       }
     } else if (id == "smpl") {
       info.sampler = readSmplChunk(chunk.data);
+      if (chunk.data.size() < chunk.declaredSize) noteDamagedChunk(info.damagedChunks, id);
     } else if (id == "inst") {
+      if (chunk.data.size() < chunk.declaredSize) noteDamagedChunk(info.damagedChunks, id);
       if (chunk.data.size() >= kInstBytes) {
         info.instrument = readInstChunk(chunk.data);
       } else {
@@ -166,8 +170,10 @@ WavInfo readWav(ByteView file) {
       }
     } else if (id == "cue ") {
       info.cuePoints = readCueChunk(chunk.data);
+      if (chunk.data.size() < chunk.declaredSize) noteDamagedChunk(info.damagedChunks, id);
     } else if (id == "LIST") {
       readListChunk(chunk.data, info);
+      if (chunk.data.size() < chunk.declaredSize) noteDamagedChunk(info.damagedChunks, id);
     } else {
       noteOtherChunk(info.otherChunks, id);
     }

@@ -82,6 +82,11 @@ Plan planConversion(const WavInfo& info, const SampleLayout& layout, const Conve
     warnings.push_back(tr("The data chunk's size was not set; the samples up to the end of the file were used."));
   }
   if (dataLength % inFrameSize != 0) warnings.push_back(tr("Incomplete last frame discarded."));
+  const auto declaredFrames = static_cast<std::uint64_t>(info.dataDeclaredLength) / inFrameSize;
+  if (frames < declaredFrames) {
+    warnings.push_back(formatText(tr("The data chunk contains less data than declared – %@ instead of %@ frames used."),
+                                  {std::to_string(frames), std::to_string(declaredFrames)}));
+  }
   addChunkWarnings(info.repeatedChunks, info.damagedChunks, options.namesAndText, warnings);
 
   const std::uint64_t soundBytes = frames * outBytes * channels;
