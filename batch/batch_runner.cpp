@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "ascii_case.h"
+#include "batch_sources.h"
+#include "folder_flushes.h"
 #include "path_text.h"
 
 namespace korvalt {
@@ -90,13 +92,15 @@ std::vector<std::string> familyKeys(const BatchFile& file) {
 }
 
 // Flushes prepared files to the disk on a few threads of their own while
-// the caller's thread converts the next ones; the caller then publishes them
-// in list order, each after its own flush. The flushes of files finished
-// close together are done by the disk together instead of one after the
-// other.
+// the caller's thread converts the next ones; the caller then puts them in
+// place in list order, each after its own flush, and the threads flush the
+// folders that took them; a file's line goes out once its folder is flushed.
+// The flushes of files finished close together are done by the disk
+// together instead of one after the other, and a folder that took several
+// of them is flushed once.
 class Flushers {
  public:
-  Flushers() {
+  explicit Flushers(BatchOutputs& outputs) : outputs_(outputs) {
     for (std::size_t i = 0; i < kOneJobFlushThreads; ++i) threads_.emplace_back([this] { run(); });
   }
   ~Flushers() {
@@ -118,24 +122,52 @@ class Flushers {
     changed_.notify_all();
   }
 
-  // True when so many files wait to be published that the next one should
+  // True when so many files wait for their lines that the next one should
   // wait for the first of them: their outputs are open files.
   bool full() {
     const std::lock_guard lock(mutex_);
     return files_.size() >= kMostWaiting;
   }
 
-  // The first file not yet published once it is flushed, or nothing when
-  // none waits or (without wait) it is not flushed yet.
-  std::optional<std::pair<std::size_t, PreparedReport>> takeFlushed(bool wait) {
+  bool empty() {
+    const std::lock_guard lock(mutex_);
+    return files_.empty();
+  }
+
+  // Puts the flushed files in place that follow those already placed, in
+  // order, and hands their folders to the threads; then takes the files at
+  // the front whose names are durable, with their reports. With wait it
+  // first waits until there is something to do, unless no file waits.
+  std::vector<std::pair<std::size_t, FileReport>> advance(bool wait) {
     std::unique_lock lock(mutex_);
-    if (wait) changed_.wait(lock, [&] { return files_.empty() || files_.front().flushed; });
-    if (files_.empty() || !files_.front().flushed) return std::nullopt;
-    std::pair<std::size_t, PreparedReport> taken{files_.front().index, std::move(files_.front().prepared)};
-    files_.pop_front();
-    --flushedUntil_;
-    changed_.notify_all();
-    return taken;
+    if (wait) changed_.wait(lock, [&] { return files_.empty() || placeable() || reportable(); });
+    if (placeable()) {
+      // Placed without the lock, then their folders handed over at once, so
+      // that a folder taking several of them is flushed once.
+      std::vector<Waiting*> group;
+      while (placeable()) group.push_back(&files_[placedUntil_++]);
+      lock.unlock();
+      std::vector<std::optional<fs::path>> placed;
+      for (Waiting* file : group) {
+        placed.push_back(file->prepared.place());
+        if (placed.back()) outputs_.add(*placed.back());
+      }
+      lock.lock();
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        if (placed[i]) group[i]->folderFlush = folders_.join(placed[i]->parent_path());
+        group[i]->placed = true;
+      }
+      changed_.notify_all();
+    }
+    std::vector<std::pair<std::size_t, FileReport>> ready;
+    while (reportable()) {
+      Waiting& front = files_.front();
+      ready.emplace_back(front.index, front.prepared.report(front.folderFlush ? front.folderFlush->failure : nullptr));
+      files_.pop_front();
+      --flushedUntil_;
+      --placedUntil_;
+    }
+    return ready;
   }
 
  private:
@@ -143,14 +175,31 @@ class Flushers {
     std::size_t index;
     PreparedReport prepared;
     bool flushed = false;
+    bool placed = false;
+    std::shared_ptr<FolderFlush> folderFlush{};  // none when no output was placed
   };
+
+  bool placeable() const { return placedUntil_ < files_.size() && files_[placedUntil_].flushed; }
+  bool reportable() const {
+    return !files_.empty() && files_.front().placed &&
+           (!files_.front().folderFlush || files_.front().folderFlush->done);
+  }
 
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return stopping_ || flushedUntil_ < files_.size(); });
+      changed_.wait(lock, [&] { return stopping_ || folders_.anyWaiting() || flushedUntil_ < files_.size(); });
       // Stopping drops what still waits: unpublished, it leaves nothing.
       if (stopping_) return;
+      // A folder first: lines wait for it.
+      if (const auto folder = folders_.take()) {
+        lock.unlock();
+        folder->run();
+        lock.lock();
+        folder->done = true;
+        changed_.notify_all();
+        continue;
+      }
       // Deque elements stay where they are while others are added or the
       // front is taken, and the front is taken only once flushed.
       Waiting& file = files_[flushedUntil_++];
@@ -162,10 +211,13 @@ class Flushers {
     }
   }
 
+  BatchOutputs& outputs_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Waiting> files_;
   std::size_t flushedUntil_ = 0;  // files_ below this are flushed or being flushed
+  std::size_t placedUntil_ = 0;   // files_ below this are placed or being placed
+  FolderFlushes folders_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -184,7 +236,7 @@ ProgressCallback inOrderProgress(const BatchCallbacks& callbacks, std::size_t in
 }
 
 BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::uint64_t>& sizes,
-                    std::uint64_t total, const BatchCallbacks& callbacks) {
+                    std::uint64_t total, const BatchCallbacks& callbacks, BatchOutputs& outputs) {
   std::uint64_t done = 0;
   if (callbacks.convert) {
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -203,24 +255,25 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
     return BatchEnd::finished;
   }
 
-  Flushers flushers;
-  // Families of the files converted and not yet published: a file of one of
+  Flushers flushers(outputs);
+  // Families of the files converted and not yet reported: a file of one of
   // them waits until they are in place, so that it sees their names taken.
   std::unordered_map<std::string, std::size_t> waitingFamilies;
   std::vector<std::vector<std::string>> keys(files.size());
-  // Publishes the flushed files in order and hands over their reports (with
-  // everything, all files, waiting for their flushes); false when a report
-  // was not taken.
+  // Puts the flushed files in place in order and hands over the reports of
+  // those whose names are durable (with everything, all files, waiting for
+  // their flushes); false when a report was not taken.
   const auto publish = [&](bool everything) {
-    while (auto flushed = flushers.takeFlushed(everything || flushers.full())) {
-      auto& [index, prepared] = *flushed;
-      const FileReport report = prepared.publish();
-      for (const auto& key : keys[index]) {
-        if (--waitingFamilies[key] == 0) waitingFamilies.erase(key);
+    for (;;) {
+      const bool wait = everything || flushers.full();
+      for (auto& [index, report] : flushers.advance(wait)) {
+        for (const auto& key : keys[index]) {
+          if (--waitingFamilies[key] == 0) waitingFamilies.erase(key);
+        }
+        if (callbacks.report && !callbacks.report(index, report)) return false;
       }
-      if (callbacks.report && !callbacks.report(index, report)) return false;
+      if (!wait || (everything ? flushers.empty() : !flushers.full())) return true;
     }
-    return true;
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (callbacks.cancelRequested && callbacks.cancelRequested()) {
@@ -252,8 +305,8 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
 class ParallelRun {
  public:
   ParallelRun(const std::vector<BatchFile>& files, const std::vector<std::uint64_t>& sizes, std::uint64_t total,
-              const BatchCallbacks& callbacks)
-      : files_(files), sizes_(sizes), total_(total), callbacks_(callbacks), slots_(files.size()) {
+              const BatchCallbacks& callbacks, BatchOutputs& outputs)
+      : files_(files), sizes_(sizes), total_(total), callbacks_(callbacks), outputs_(outputs), slots_(files.size()) {
     // Each file waits for the last earlier file of each of its families.
     std::unordered_map<std::string, std::size_t> lastOfFamily;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -278,12 +331,17 @@ class ParallelRun {
       handOver();
     }
     if (end_ == BatchEnd::cancelled) {
-      // What finished before the cancel is put in place and still gets its line.
+      // What finished before the cancel is put in place and still gets its
+      // line; the other threads have ended.
       for (; next_ < slots_.size(); ++next_) {
         Slot& slot = slots_[next_];
-        if (slot.prepared) {
-          publish(slot);
-          slot.state = State::done;  // the other threads have ended
+        if (slot.state == State::placed) {
+          if (slot.folderFlush && !slot.folderFlush->done) slot.folderFlush->run();
+          report(slot);
+        } else if (slot.prepared) {
+          slot.report = slot.prepared->publish();
+          slot.prepared.reset();
+          slot.state = State::done;
         }
         if (slot.state == State::done && callbacks_.report) callbacks_.report(next_, slot.report);
       }
@@ -293,9 +351,10 @@ class ParallelRun {
 
  private:
   // A file converted by the engine is prepared, then flushed on a thread of
-  // its own, then published by the caller in list order; only then is it
-  // done. One converted by callbacks.convert is done when it returns.
-  enum class State { waiting, running, prepared, flushing, flushed, done, cancelled };
+  // its own, then put in place by the caller in list order, then its folder
+  // is flushed on a thread of its own; only then is it done. One converted by
+  // callbacks.convert is done when it returns.
+  enum class State { waiting, running, prepared, flushing, flushed, placed, done, cancelled };
 
   // Stopped and joined however the caller's side is left.
   struct Helpers {
@@ -315,12 +374,17 @@ class ParallelRun {
     std::vector<std::size_t> after;  // earlier files this one waits for
     std::atomic<std::uint64_t> doneBytes{0};
     FileReport report;
-    std::optional<PreparedReport> prepared;  // from prepared until published
+    std::optional<PreparedReport> prepared;      // from prepared until reported
+    std::shared_ptr<FolderFlush> folderFlush{};  // once placed, when an output was
   };
 
   bool finished(std::size_t i) const { return slots_[i].state == State::done || slots_[i].state == State::cancelled; }
 
-  // The first waiting file whose earlier family members have all finished.
+  // In place or needing no place: the names a later file of its family must
+  // see taken are taken.
+  bool named(std::size_t i) const { return finished(i) || slots_[i].state == State::placed; }
+
+  // The first waiting file whose earlier family members are all in place.
   // Called with the lock held.
   std::optional<std::size_t> nextRunnable() {
     while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != State::waiting) ++firstWaiting_;
@@ -330,7 +394,7 @@ class ParallelRun {
     for (std::size_t i = firstWaiting_; i < end; ++i) {
       const Slot& slot = slots_[i];
       if (slot.state != State::waiting) continue;
-      if (std::all_of(slot.after.begin(), slot.after.end(), [&](std::size_t j) { return finished(j); })) return i;
+      if (std::all_of(slot.after.begin(), slot.after.end(), [&](std::size_t j) { return named(j); })) return i;
     }
     return std::nullopt;
   }
@@ -376,20 +440,32 @@ class ParallelRun {
     }
   }
 
-  // Flushes prepared files, the earliest first, until stopped; a file whose
-  // flush is under way when the stop comes is flushed to its end.
+  // Flushes the folders handed over, then prepared files, the earliest
+  // first, until stopped; a flush under way when the stop comes is done to
+  // its end.
   void flushWork() {
     std::unique_lock lock(mutex_);
     for (;;) {
       Slot* slot = nullptr;
+      std::shared_ptr<FolderFlush> folder;
       workChanged_.wait(lock, [&] {
         if (stopping_) return true;
+        // A folder first: lines wait for it.
+        if ((folder = folders_.take())) return true;
         for (std::size_t i = next_; i < slots_.size() && i < next_ + kMostWaiting && !slot; ++i) {
           if (slots_[i].state == State::prepared) slot = &slots_[i];
         }
         return slot != nullptr;
       });
       if (stopping_) return;
+      if (folder) {
+        lock.unlock();
+        folder->run();
+        lock.lock();
+        folder->done = true;
+        fileFinished_.notify_one();
+        continue;
+      }
       slot->state = State::flushing;
       lock.unlock();
       slot->prepared->flush();
@@ -399,12 +475,12 @@ class ParallelRun {
     }
   }
 
-  // Puts a prepared or flushed file in place, flushing it unless that was
-  // done, and takes its report. On the caller's thread, while no other
-  // thread touches the slot; the caller then marks it done.
-  static void publish(Slot& slot) {
-    slot.report = slot.prepared->publish();
+  // The report of a placed file whose folder is flushed; with the lock held
+  // or no other thread left.
+  static void report(Slot& slot) {
+    slot.report = slot.prepared->report(slot.folderFlush ? slot.folderFlush->failure : nullptr);
     slot.prepared.reset();
+    slot.state = State::done;
   }
 
   void stop() {
@@ -434,24 +510,52 @@ class ParallelRun {
     return now;
   }
 
-  bool handable(std::size_t i) const { return finished(i) || slots_[i].state == State::flushed; }
+  // The next file to put in place is flushed (or needs no place).
+  bool placeable() const {
+    return placedUntil_ < slots_.size() &&
+           (slots_[placedUntil_].state == State::flushed || slots_[placedUntil_].state == State::done);
+  }
 
-  // The caller's side: publishing and reports in list order, the cancel
-  // request, progress.
+  bool handable(std::size_t i) const {
+    const Slot& slot = slots_[i];
+    return finished(i) || (slot.state == State::placed && (!slot.folderFlush || slot.folderFlush->done));
+  }
+
+  // Puts the flushed files that follow those in place in place, in list
+  // order, then hands their folders over at once, so that a folder taking
+  // several of them is flushed once. With the lock held, released meanwhile.
+  void placeFlushed(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::size_t> group;
+    for (; placeable(); ++placedUntil_) {
+      if (slots_[placedUntil_].state == State::flushed) group.push_back(placedUntil_);
+    }
+    if (group.empty()) return;
+    lock.unlock();
+    // Only this thread touches a flushed slot.
+    std::vector<std::optional<fs::path>> placed;
+    for (const std::size_t i : group) {
+      placed.push_back(slots_[i].prepared->place());
+      if (placed.back()) outputs_.add(*placed.back());
+    }
+    lock.lock();
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      if (placed[k]) slots_[group[k]].folderFlush = folders_.join(placed[k]->parent_path());
+      slots_[group[k]].state = State::placed;
+    }
+    // The folders to flush, and the next files of these families may start.
+    workChanged_.notify_all();
+  }
+
+  // The caller's side: putting in place and reports in list order, the
+  // cancel request, progress.
   void handOver() {
     std::unique_lock lock(mutex_);
     auto lastProgress = std::chrono::steady_clock::time_point{};
     while (next_ < slots_.size()) {
-      fileFinished_.wait_for(lock, kPollInterval, [&] { return handable(next_); });
+      fileFinished_.wait_for(lock, kPollInterval, [&] { return handable(next_) || placeable(); });
+      placeFlushed(lock);
       while (next_ < slots_.size() && handable(next_) && end_ == BatchEnd::finished) {
-        if (slots_[next_].state == State::flushed) {
-          lock.unlock();
-          publish(slots_[next_]);
-          lock.lock();
-          slots_[next_].state = State::done;
-          // Its family's next file may start now.
-          workChanged_.notify_all();
-        }
+        if (slots_[next_].state == State::placed) report(slots_[next_]);
         if (slots_[next_].state == State::done && callbacks_.report) {
           lock.unlock();
           const bool goOn = callbacks_.report(next_, slots_[next_].report);
@@ -490,13 +594,16 @@ class ParallelRun {
   const std::vector<std::uint64_t>& sizes_;
   const std::uint64_t total_;
   const BatchCallbacks& callbacks_;
+  BatchOutputs& outputs_;
 
   std::mutex mutex_;
   std::condition_variable workChanged_;
   std::condition_variable fileFinished_;
   std::vector<Slot> slots_;
+  FolderFlushes folders_;
   std::size_t firstWaiting_ = 0;
-  std::size_t next_ = 0;  // the next report to hand over
+  std::size_t placedUntil_ = 0;  // slots below are placed, placed being or need no place
+  std::size_t next_ = 0;         // the next report to hand over
   std::uint64_t finishedBytes_ = 0;
   bool stopping_ = false;
   std::atomic<bool> cancel_{false};
@@ -517,8 +624,10 @@ BatchEnd runBatch(const std::vector<BatchFile>& files, int jobs, const BatchCall
     sizes.push_back(sizeOf(file.source));
     total += sizes.back();
   }
-  if (jobs <= 1 || files.size() <= 1) return runInOrder(files, sizes, total, callbacks);
-  ParallelRun run(files, sizes, total, callbacks);
+  // Until the batch ends its outputs count as taken for its later files.
+  BatchOutputs outputs;
+  if (jobs <= 1 || files.size() <= 1) return runInOrder(files, sizes, total, callbacks, outputs);
+  ParallelRun run(files, sizes, total, callbacks, outputs);
   return run.run(jobs);
 }
 

@@ -18,6 +18,24 @@ Registry& registry() {
   return instance;
 }
 
+Registry& outputRegistry() {
+  static Registry instance;
+  return instance;
+}
+
+void release(Registry& r, const std::vector<FileIdentity>& registered) {
+  const std::lock_guard lock(r.mutex);
+  for (const auto& identity : registered) {
+    const auto it = r.counts.find(identity);
+    if (it != r.counts.end() && --it->second == 0) r.counts.erase(it);
+  }
+}
+
+bool holds(Registry& r, const FileIdentity& identity) {
+  const std::lock_guard lock(r.mutex);
+  return r.counts.count(identity) != 0;
+}
+
 }  // namespace
 
 BatchSources::BatchSources(const std::vector<std::filesystem::path>& sources) {
@@ -40,19 +58,23 @@ void BatchSources::registerAll() {
   for (const auto& identity : registered_) ++r.counts[identity];
 }
 
-BatchSources::~BatchSources() {
-  Registry& r = registry();
+BatchSources::~BatchSources() { release(registry(), registered_); }
+
+bool isBatchSource(const FileIdentity& identity) { return holds(registry(), identity); }
+
+BatchOutputs::~BatchOutputs() { release(outputRegistry(), registered_); }
+
+void BatchOutputs::add(const std::filesystem::path& output) {
+  const auto identity = fileIdentity(output);
+  if (!identity) return;
+  registered_.push_back(*identity);
+  Registry& r = outputRegistry();
   const std::lock_guard lock(r.mutex);
-  for (const auto& identity : registered_) {
-    const auto it = r.counts.find(identity);
-    if (it != r.counts.end() && --it->second == 0) r.counts.erase(it);
-  }
+  ++r.counts[*identity];
 }
 
-bool isBatchSource(const FileIdentity& identity) {
-  Registry& r = registry();
-  const std::lock_guard lock(r.mutex);
-  return r.counts.count(identity) != 0;
-}
+bool isBatchOutput(const FileIdentity& identity) { return holds(outputRegistry(), identity); }
+
+bool isBatchFile(const FileIdentity& identity) { return isBatchSource(identity) || isBatchOutput(identity); }
 
 }  // namespace korvalt

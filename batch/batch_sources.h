@@ -31,4 +31,27 @@ class BatchSources {
 // True while a living BatchSources holds the file. Safe from any thread.
 bool isBatchSource(const FileIdentity& identity);
 
+// The outputs a running batch has written, for as long as it lives: its later
+// files count their names as taken, overwrite or not, so that no output of
+// the batch replaces another.
+class BatchOutputs {
+ public:
+  BatchOutputs() = default;
+  ~BatchOutputs();
+  BatchOutputs(const BatchOutputs&) = delete;
+  BatchOutputs& operator=(const BatchOutputs&) = delete;
+
+  // Registers the file at output (by identity) until this object goes.
+  void add(const std::filesystem::path& output);
+
+ private:
+  std::vector<FileIdentity> registered_;
+};
+
+// True while a living BatchOutputs holds the file. Safe from any thread.
+bool isBatchOutput(const FileIdentity& identity);
+
+// A source or an output of a living batch: a file no output may replace.
+bool isBatchFile(const FileIdentity& identity);
+
 }  // namespace korvalt

@@ -3,6 +3,7 @@
 #include "batch_sources.h"
 #include "conversion_error.h"
 #include "conversion_job.h"
+#include "output_folder.h"
 #include "texts.h"
 #include "path_text.h"
 
@@ -47,7 +48,8 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
                                 const ConversionOptions& options, const ProgressCallback& progress) {
   const std::string name = pathText(source.filename());
   try {
-    return {successLine(name, runConversion(source, choices, options, progress, isBatchSource)), true};
+    const auto result = runConversion(source, choices, options, progress, isBatchFile, nullptr, isBatchOutput);
+    return {successLine(name, result), true};
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {
@@ -62,7 +64,8 @@ PreparedReport convertAndPrepareReport(const std::filesystem::path& source, cons
   PreparedReport prepared;
   prepared.name_ = pathText(source.filename());
   try {
-    prepared.result_ = runConversion(source, choices, options, progress, isBatchSource, &prepared.output_);
+    prepared.result_ =
+        runConversion(source, choices, options, progress, isBatchFile, &prepared.output_, isBatchOutput);
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {
@@ -82,15 +85,37 @@ void PreparedReport::flush() {
   }
 }
 
-FileReport PreparedReport::publish() {
-  if (!output_.file) return report_;
+std::optional<std::filesystem::path> PreparedReport::place() {
+  if (!output_.file) return std::nullopt;
   try {
     if (flushFailure_) std::rethrow_exception(flushFailure_);
     result_.outputURL = output_.publish();
-    return {successLine(name_, result_), true};
+    placed_ = true;
+    return result_.outputURL;
+  } catch (const OutputExists& exists) {
+    report_ = {skippedLine(name_, exists.output), false, true};
   } catch (...) {
-    return {failureLine(name_, std::current_exception()), false};
+    report_ = {failureLine(name_, std::current_exception()), false};
   }
+  output_.file.reset();
+  return std::nullopt;
+}
+
+FileReport PreparedReport::report(std::exception_ptr folderFailure) const {
+  if (!placed_) return report_;
+  if (folderFailure) return {failureLine(name_, folderFailure), false};
+  return {successLine(name_, result_), true};
+}
+
+FileReport PreparedReport::publish() {
+  const auto placed = place();
+  if (!placed) return report();
+  try {
+    flushFolder(placed->parent_path());
+  } catch (...) {
+    return report(std::current_exception());
+  }
+  return report();
 }
 
 std::string convertAndReport(const std::filesystem::path& source, const OutputChoices& choices,

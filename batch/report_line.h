@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "conversion_options.h"
@@ -34,8 +35,9 @@ struct FileReport {
   bool skipped = false;  // left alone because its output name is taken: not a failure
 };
 
-// Converts source as options say and reports the outcome; the output never replaces a
-// source of a batch that runs or waits (BatchSources). Every failure becomes
+// Converts source as options say and reports the outcome; the output never
+// replaces a source of a batch that runs or waits (BatchSources) nor an
+// output of a running batch (BatchOutputs). Every failure becomes
 // a failure line, a taken output name with skipExisting a skipped line,
 // except ConversionCancelled, which propagates.
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
@@ -46,11 +48,17 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
 class PreparedReport {
  public:
   // Flushes the output to the disk; may run on any thread, several files at
-  // once. A failure is kept for publish().
+  // once. A failure is kept for place().
   void flush();
-  // Flushes the output to the disk unless flush() did, puts it at its name
-  // and gives the report that names where it went; a failure there is the
-  // file's failure line.
+  // Flushes the output to the disk unless flush() did and puts it at its
+  // name, which is durable only once its folder is flushed (flushFolder)
+  // after this. Returns where it went; nothing when no output was put in
+  // place: a failure, or a skip because the name was taken meanwhile.
+  std::optional<std::filesystem::path> place();
+  // The report that names where the output went; folderFailure, the failed
+  // flush of its folder after place(), makes it the file's failure line.
+  FileReport report(std::exception_ptr folderFailure = nullptr) const;
+  // place(), the flush of the output's folder and report(), for one file.
   FileReport publish();
 
  private:
@@ -59,7 +67,8 @@ class PreparedReport {
   std::string name_;
   ConversionResult result_;
   PendingOutput output_;
-  FileReport report_;  // the report when nothing is to be published
+  FileReport report_;  // the report when no output was put in place
+  bool placed_ = false;
   std::exception_ptr flushFailure_;
 };
 

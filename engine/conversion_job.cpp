@@ -19,16 +19,18 @@ ConversionPreview previewConversion(const MappedFile& mapped, SoundFormat source
 
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
                                const ConversionOptions& options, const ProgressCallback& progress,
-                               const ProtectedFileCheck& isProtected, PendingOutput* later) {
+                               const ProtectedFileCheck& isProtected, PendingOutput* later,
+                               const ProtectedFileCheck& isNewOutput) {
   const SoundFormat sourceFormat = detectFormat(source);
   const SoundFormat format = targetFormat(sourceFormat);
   if (choices.skipExisting) {
-    // The output's name is the first one that is not the source itself. A
-    // file of the batch at that name is an output of an earlier run found
-    // again (or the user's own): it exists, so the file is left alone.
+    // The output's name is the first one that is neither the source itself
+    // nor an output this batch has written. A file of the batch at that name
+    // is an output of an earlier run found again (or the user's own): it
+    // exists, so the file is left alone.
     OutputChoices firstName = choices;
     firstName.overwrite = true;
-    const auto taken = outputLocation(source, format, firstName);
+    const auto taken = outputLocation(source, format, firstName, isNewOutput);
     if (entryExists(taken)) throw OutputExists{taken};
   }
   OutputTarget output = outputTarget(source, format, choices, isProtected);

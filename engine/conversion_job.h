@@ -21,9 +21,11 @@ ConversionPreview previewConversion(const MappedFile& mapped, SoundFormat source
 // Errors pass through unchanged; OutputExists when the choices skip existing
 // outputs and the output's name is taken. With later the output is left
 // there unpublished (see OutputTarget::later) and the result names where it
-// is to go.
+// is to go. isNewOutput names the outputs the batch has written so far, which
+// the choice to skip existing outputs does not count as existing.
 ConversionResult runConversion(const std::filesystem::path& source, const OutputChoices& choices,
                                const ConversionOptions& options, const ProgressCallback& progress,
-                               const ProtectedFileCheck& isProtected = {}, PendingOutput* later = nullptr);
+                               const ProtectedFileCheck& isProtected = {}, PendingOutput* later = nullptr,
+                               const ProtectedFileCheck& isNewOutput = {});
 
 }  // namespace korvalt

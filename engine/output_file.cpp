@@ -44,7 +44,7 @@ void PendingOutput::flush() {
 std::filesystem::path PendingOutput::publish() {
   if (!file) throw std::logic_error("no output to publish");
   const std::unique_ptr<OutputFile> output = std::move(file);
-  return output->commit();
+  return output->place();
 }
 
 }  // namespace korvalt

@@ -19,13 +19,15 @@ namespace korvalt {
 // Where an output is published. With replace an entry at path is replaced
 // (the overwrite choice); without it an existing entry is never replaced:
 // when one appeared at path since it was chosen, nextName gives the next
-// name to try, and so on until one is free.
+// name to try, and so on until one is free, or with skipWhenTaken the output
+// is dropped and OutputExists names the taken name.
 struct PendingOutput;
 
 struct OutputTarget {
   std::filesystem::path path;
   bool replace = true;
   std::function<std::filesystem::path()> nextName;
+  bool skipWhenTaken = false;
   // When set, commit() only starts the disk on the file and hands it over to
   // later, whose publish() flushes and publishes it: a batch can then flush
   // many finished files with few waits for the disk.
@@ -74,12 +76,16 @@ class OutputFile {
   // True while the file has no name in the folder (O_TMPFILE).
   bool unnamed() const { return hidden_.empty() && fd_; }
 
-  // Flushes the file to the disk, closes it and puts it at the target, and
-  // returns where it went. The system's error on failure. With target.later
-  // set: starts the disk on the file, hands it over to later and returns the
-  // target path, where later->publish() will put it unless that name was
-  // taken meanwhile.
+  // Flushes the file to the disk, closes it, puts it at the target and
+  // flushes the folder, so that its name is durable, and returns where it
+  // went. The system's error on failure. With target.later set: starts the
+  // disk on the file, hands it over to later and returns the target path,
+  // where later->publish() will put it unless that name was taken meanwhile.
   std::filesystem::path commit();
+
+  // commit() without the folder's flush: the name is in place but durable
+  // only once flushFolder has run on its folder after this returned.
+  std::filesystem::path place();
 
   // Flushes the file to the disk now, so that commit() need not wait for it;
   // the system's error on failure. Nothing may be written after it.
@@ -108,7 +114,8 @@ struct PendingOutput {
   // OutputFile::flush, for several pending outputs at once on several threads.
   void flush();
   // Flushes the file to the disk unless flush() did and puts it at its
-  // target: OutputFile::commit.
+  // target (OutputFile::place): the caller flushes the folder before it tells
+  // anyone of the name, once for all the outputs it put there meanwhile.
   std::filesystem::path publish();
 };
 

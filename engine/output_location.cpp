@@ -88,6 +88,13 @@ OutputTarget outputTarget(const std::filesystem::path& source, SoundFormat forma
                           const ProtectedFileCheck& isProtected) {
   auto names = std::make_shared<OutputNames>(source, format, choices, isProtected);
   std::filesystem::path first = names->next();
+  if (choices.skipExisting && !choices.overwrite) {
+    // A name taken meanwhile (another run over the same files) skips the
+    // file as a name taken before would have: never a numbered copy.
+    OutputTarget target(std::move(first), false, {});
+    target.skipWhenTaken = true;
+    return target;
+  }
   return OutputTarget(std::move(first), choices.overwrite, [names] { return names->next(); });
 }
 

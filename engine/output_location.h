@@ -35,7 +35,8 @@ std::filesystem::path outputLocation(const std::filesystem::path& source, SoundF
 
 // outputLocation as a target to publish at: with overwrite off an entry that
 // appears at the chosen name before the output is complete stays, and the
-// output takes the next free name after it.
+// output takes the next free name after it; with skipExisting the output is
+// dropped instead (OutputExists).
 OutputTarget outputTarget(const std::filesystem::path& source, SoundFormat format, const OutputChoices& choices,
                           const ProtectedFileCheck& isProtected = {});
 

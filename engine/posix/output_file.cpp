@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "conversion_error.h"
+#include "conversion_types.h"
 #include "output_folder.h"
 #include "file_calls.h"
 
@@ -85,6 +86,19 @@ Placed moveWithoutReplacing(const std::filesystem::path& from, const std::filesy
   if (::lstat(to.c_str(), &st) == 0) return Placed::taken;
   if (std::rename(from.c_str(), to.c_str()) != 0) throwSystemError("cannot rename file", to, errno);
   return Placed::done;
+}
+
+// Gives the unnamed file behind fd a hidden name beside output.
+std::filesystem::path linkUnderHiddenName(int fd, const std::filesystem::path& output) {
+  std::mt19937_64 random = seededRandom();
+  for (int attempt = 0; attempt < kHiddenAttempts; ++attempt) {
+    auto candidate = hiddenCandidate(output, random);
+    if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return candidate;
+    }
+    if (errno != EEXIST) throwSystemError("cannot write file", output, errno);
+  }
+  throwSystemError("cannot write file", output, EEXIST);
 }
 
 }  // namespace
@@ -179,6 +193,13 @@ std::filesystem::path OutputFile::commit() {
     later->file = std::make_unique<OutputFile>(std::move(*this));
     return path;
   }
+  std::filesystem::path published = place();
+  flushFolder(folderOf(published));
+  return published;
+}
+
+std::filesystem::path OutputFile::place() {
+  if (!fd_ || committed_) throwSystemError("cannot finish file", target_.path, EBADF);
   // On the disk before it is published: a crash must not leave a short file
   // at the output path in place of the old one.
   if (!flushed_) flush();
@@ -186,19 +207,17 @@ std::filesystem::path OutputFile::commit() {
   std::filesystem::path published = target_.path;
   if (hidden_.empty()) {
     if (target_.replace) {
-      // A link cannot replace: give the file a hidden name, then rename it.
-      std::mt19937_64 random = seededRandom();
-      for (int attempt = 0; attempt < kHiddenAttempts && hidden_.empty(); ++attempt) {
-        const auto candidate = hiddenCandidate(target_.path, random);
-        if (::linkat(AT_FDCWD, descriptorPath(fd_.get()).c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-          hidden_ = candidate;
-        } else if (errno != EEXIST) {
-          throwSystemError("cannot write file", target_.path, errno);
-        }
+      // Straight to its name when that is free, so that no moment leaves the
+      // output under another name.
+      const bool linked =
+          ::linkat(AT_FDCWD, descriptorPath(fd_.get()).c_str(), AT_FDCWD, published.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (!linked && errno != EEXIST) throwSystemError("cannot write file", published, errno);
+      if (!linked) {
+        // A link cannot replace: a hidden name first, renamed over the entry.
+        hidden_ = linkUnderHiddenName(fd_.get(), published);
+        if (std::rename(hidden_.c_str(), published.c_str()) != 0) throwSystemError("cannot rename file", published, errno);
       }
-      if (hidden_.empty()) throwSystemError("cannot write file", target_.path, EEXIST);
       fd_.reset();
-      if (std::rename(hidden_.c_str(), target_.path.c_str()) != 0) throwSystemError("cannot rename file", target_.path, errno);
     } else {
       published = publishWithoutReplacing({});
       fd_.reset();
@@ -232,6 +251,7 @@ std::filesystem::path OutputFile::publishWithoutReplacing(const std::filesystem:
       placed = moveWithoutReplacing(from, to);
     }
     if (placed == Placed::done) return to;
+    if (target_.skipWhenTaken) throw OutputExists{to};
     if (!target_.nextName) break;
     to = target_.nextName();
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "conversion_types.h"
 #include "output_folder.h"
 #include "windows_error.h"
 #include "path_text.h"
@@ -199,6 +200,15 @@ std::filesystem::path OutputFile::commit() {
     later->file = std::make_unique<OutputFile>(std::move(*this));
     return path;
   }
+  std::filesystem::path published = place();
+  flushFolder(published.parent_path());
+  return published;
+}
+
+std::filesystem::path OutputFile::place() {
+  if (!fd_ || committed_) {
+    throwWriteError("cannot finish file", target_.path, EBADF);
+  }
   // On the disk before it is published: a crash must not leave a short file
   // at the output path in place of the old one.
   if (!flushed_) flush();
@@ -229,6 +239,7 @@ std::filesystem::path OutputFile::publishWithoutReplacing(const std::filesystem:
   std::filesystem::path to = target_.path;
   for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
     if (renameHandle(handleOf(fd_), to, false)) return to;
+    if (target_.skipWhenTaken) throw OutputExists{to};
     if (!target_.nextName) break;
     to = target_.nextName();
   }

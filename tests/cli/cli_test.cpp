@@ -215,14 +215,16 @@ class KorvaltConvert : public ::testing::Test {
 TEST_F(KorvaltConvert, ChoicesDecidePlaceAndNameOfEachOutput) {
   const struct {
     std::vector<std::string> options;
-    std::vector<std::string> outputs;  // for a.wav, a.wav again and b.aif
+    // For a.wav, a.wav again and b.aif: an output of the batch is taken even
+    // with overwrite.
+    std::vector<std::string> outputs;
     const char* oldFile;               // the file that was there before
     bool oldFileReplaced;
   } cases[] = {
       {{}, {"a (1).aif", "a (2).aif", "b.wav"}, "a.aif", false},
-      {{"--overwrite"}, {"a.aif", "a.aif", "b.wav"}, "a.aif", true},
+      {{"--overwrite"}, {"a.aif", "a (1).aif", "b.wav"}, "a.aif", true},
       {{"--subfolder"}, {"AIFF/a (1).aif", "AIFF/a (2).aif", "WAV/b.wav"}, "AIFF/a.aif", false},
-      {{"--overwrite", "--subfolder"}, {"AIFF/a.aif", "AIFF/a.aif", "WAV/b.wav"}, "AIFF/a.aif", true},
+      {{"--overwrite", "--subfolder"}, {"AIFF/a.aif", "AIFF/a (1).aif", "WAV/b.wav"}, "AIFF/a.aif", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
