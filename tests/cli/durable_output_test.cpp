@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chunk_builder.h"
@@ -75,13 +80,14 @@ std::vector<Call> readTrace(const fs::path& log) {
 bool straceWorks() { return std::system("strace -f -qq -o /dev/null true > /dev/null 2>&1") == 0; }
 
 // Runs korvalt-convert with arguments under strace; returns its exit status.
-int tracedConvert(const fs::path& log, const std::vector<std::string>& arguments) {
+// Written strings are shown up to shown bytes (a report line's start).
+int tracedConvert(const fs::path& log, const std::vector<std::string>& arguments, int shown = 0) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::vector<std::string> command = {
-        "strace", "-f", "-qq", "-y", "-s", "0", "-o", log.string(),
+        "strace", "-f", "-qq", "-y", "-s", std::to_string(shown), "-o", log.string(),
         "-e", "trace=openat,open,creat,write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,sync_file_range,"
-              "close,rename,renameat,renameat2,link,linkat",
+              "close,rename,renameat,renameat2,link,linkat,mkdir,mkdirat",
         KORVALT_CONVERT};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -183,6 +189,57 @@ void expectFlushedBeforeVisible(const std::vector<Call>& calls, const fs::path& 
   EXPECT_LT(*flushEnd, named.start);
 }
 
+// The argument of a call on a descriptor names path ("5</folder>").
+bool onPath(const Call& call, const fs::path& path) {
+  const std::string argument = call.firstArgument();
+  const auto bracket = argument.find('<');
+  return bracket != std::string::npos && argument.substr(bracket) == "<" + path.string() + ">";
+}
+
+// The write of the report line that begins "source => ", on standard output.
+std::optional<std::size_t> reportLine(const std::vector<Call>& calls, const std::string& source) {
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    if (call.name == "write" && call.firstArgument().rfind("1<", 0) == 0 &&
+        call.text.find("\"" + source + " => ") != std::string::npos) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// A successful flush of folder that starts after the call at after ends and
+// ends before the call at before starts.
+bool folderFlushedBetween(const std::vector<Call>& calls, const fs::path& folder, std::size_t after,
+                          std::size_t before) {
+  return std::any_of(calls.begin(), calls.end(), [&](const Call& call) {
+    return (call.name == "fsync" || call.name == "fdatasync") && call.succeeded() && onPath(call, folder) &&
+           call.start > calls[after].end && call.end < calls[before].start;
+  });
+}
+
+// The output's name is made durable by a flush of its folder after the call
+// that gave the name and before its report line is written.
+void expectDurableBeforeReported(const std::vector<Call>& calls, const fs::path& output, const std::string& source) {
+  SCOPED_TRACE(output.string());
+  const std::string quotedOutput = "\"" + output.string() + "\"";
+  std::optional<std::size_t> named;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    const auto at = call.text.find(quotedOutput);
+    if ((call.name.rfind("rename", 0) == 0 || call.name.rfind("link", 0) == 0) && call.succeeded() &&
+        at != std::string::npos && at > call.text.find(',')) {
+      named = i;
+    }
+  }
+  ASSERT_TRUE(named.has_value()) << "no call gave the output its name";
+  const auto line = reportLine(calls, source);
+  ASSERT_TRUE(line.has_value()) << "no report line for " << source;
+  EXPECT_LT(calls[*named].end, calls[*line].start) << "reported before it had its name";
+  EXPECT_TRUE(folderFlushedBetween(calls, output.parent_path(), *named, *line))
+      << "the folder was not flushed between the name and the report line";
+}
+
 Bytes wavOf(std::uint32_t frames) {
   ChunkFile file = ChunkFile::wav();
   auto samples = file.writer();
@@ -238,6 +295,178 @@ TEST(DurableOutput, EachOutputOfAFolderIsOnTheDiskBeforeItAppears) {
     const auto calls = readTrace(dir / "trace");
     for (int i = 0; i < 20; ++i) expectFlushedBeforeVisible(calls, dir / "folder" / ("f" + std::to_string(i) + ".aif"));
   }
+}
+
+// Each output: flushed, given its name, its folder flushed, and only then
+// its line on standard output; a folder made for the outputs is flushed
+// with the folder that holds it before any line. One job and several, in
+// place and into a new subfolder.
+TEST(DurableOutput, EachNameIsDurableBeforeItsLine) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  for (const char* jobs : {"1", "4"}) {
+    for (const bool subfolder : {false, true}) {
+      SCOPED_TRACE(std::string("--jobs ") + jobs + (subfolder ? ", --subfolder" : ""));
+      const TempDir temp;
+      const fs::path dir = fs::canonical(temp.path());
+      constexpr int kFiles = 12;
+      for (int i = 0; i < kFiles; ++i) test::writeFile(dir / "folder" / ("f" + std::to_string(i) + ".wav"), wavOf(2000));
+      std::vector<std::string> arguments = {"--quiet", "--jobs", jobs};
+      if (subfolder) arguments.emplace_back("--subfolder");
+      arguments.push_back((dir / "folder").string());
+      ASSERT_EQ(tracedConvert(dir / "trace", arguments, 64), 0);
+      const auto calls = readTrace(dir / "trace");
+      const fs::path outputs = subfolder ? dir / "folder" / "AIFF" : dir / "folder";
+      std::optional<std::size_t> firstLine;
+      for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        expectFlushedBeforeVisible(calls, outputs / (name + ".aif"));
+        expectDurableBeforeReported(calls, outputs / (name + ".aif"), name + ".wav");
+        const auto line = reportLine(calls, name + ".wav");
+        if (line && (!firstLine || *line < *firstLine)) firstLine = line;
+      }
+      if (subfolder && firstLine) {
+        std::optional<std::size_t> made;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+          if (calls[i].name.rfind("mkdir", 0) == 0 && calls[i].succeeded() &&
+              calls[i].text.find("\"" + outputs.string() + "\"") != std::string::npos) {
+            made = i;
+          }
+        }
+        ASSERT_TRUE(made.has_value()) << "the subfolder was not made";
+        EXPECT_TRUE(folderFlushedBetween(calls, outputs, *made, *firstLine)) << "new folder not flushed";
+        EXPECT_TRUE(folderFlushedBetween(calls, dir / "folder", *made, *firstLine)) << "its parent not flushed";
+      }
+    }
+  }
+}
+
+// A folder of sources, half of them with an old output at their output
+// name, converted with --overwrite and killed at random points: afterwards
+// each output name holds the old file or the complete new output, or (where
+// no old file stood) nothing; a hidden file is left only beside an old file
+// that was being replaced at the moment of the kill, never in place of an
+// output.
+TEST(DurableOutput, KilledRunWithOverwriteLeavesOldOrNewOutputs) {
+  constexpr int kFiles = 6;
+  const Bytes old = {'o', 'l', 'd'};
+  std::vector<Bytes> sources;
+  for (int i = 0; i < kFiles; ++i) sources.push_back(wavOf(20000 + 1000 * static_cast<std::uint32_t>(i)));
+  const auto makeFolder = [&](const fs::path& folder) {
+    for (int i = 0; i < kFiles; ++i) {
+      test::writeFile(folder / ("s" + std::to_string(i) + ".wav"), sources[static_cast<std::size_t>(i)]);
+      if (i % 2 == 0) test::writeFile(folder / ("s" + std::to_string(i) + ".aif"), old);
+    }
+  };
+  // The sources named one by one: the old outputs are no sources.
+  const auto run = [](const fs::path& folder, const char* jobs) {
+    std::vector<std::string> command = {KORVALT_CONVERT, "--quiet", "--overwrite", "--jobs", jobs};
+    for (int i = 0; i < kFiles; ++i) command.push_back((folder / ("s" + std::to_string(i) + ".wav")).string());
+    std::vector<char*> argv;
+    for (auto& part : command) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (!::freopen("/dev/null", "w", stdout) || !::freopen("/dev/null", "w", stderr)) ::_exit(126);
+      ::execv(KORVALT_CONVERT, argv.data());
+      ::_exit(127);
+    }
+    return child;
+  };
+
+  // The complete outputs, from a run left alone, and how long it takes.
+  const TempDir dir;
+  makeFolder(dir / "whole");
+  const auto started = std::chrono::steady_clock::now();
+  int status = 0;
+  ::waitpid(run(dir / "whole", "1"), &status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<Bytes> complete;
+  for (int i = 0; i < kFiles; ++i) complete.push_back(test::readFile(dir / "whole" / ("s" + std::to_string(i) + ".aif")));
+
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> delay(0, took.count() * 3 / 4);
+  constexpr int kRounds = 20;
+  int killedEarly = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const fs::path folder = dir / ("round" + std::to_string(round));
+    makeFolder(folder);
+    const pid_t child = run(folder, round % 2 == 0 ? "1" : "4");
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) ++killedEarly;
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.front() == '.') hidden.push_back(name);
+    }
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "s" + std::to_string(i);
+      SCOPED_TRACE(name);
+      EXPECT_EQ(test::readFile(folder / (name + ".wav")), sources[static_cast<std::size_t>(i)]) << "source changed";
+      const fs::path output = folder / (name + ".aif");
+      const bool hadOld = i % 2 == 0;
+      if (fs::exists(output)) {
+        const Bytes now = test::readFile(output);
+        EXPECT_TRUE(now == complete[static_cast<std::size_t>(i)] || (hadOld && now == old)) << "a damaged output";
+      } else {
+        EXPECT_FALSE(hadOld) << "the old output went missing";
+      }
+      const bool hiddenLeft = std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) {
+        return h.rfind("." + name + ".aif.", 0) == 0;
+      });
+      EXPECT_TRUE(!hiddenLeft || hadOld) << "a hidden file where no old output was replaced";
+    }
+    // Only the sources, the outputs and such hidden files.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.front() == '.' || name.find(".wav") != std::string::npos || name.find(".aif") != std::string::npos)
+          << name;
+      EXPECT_EQ(name.find(" ("), std::string::npos) << name;
+    }
+  }
+  // Most runs are killed while they work, not after.
+  EXPECT_GT(killedEarly, kRounds / 4);
+}
+
+// With --overwrite an output whose name is free is linked straight to it,
+// so that no moment leaves it under a hidden name only; one that replaces
+// an old file goes through a hidden name renamed over the old one.
+TEST(DurableOutput, OverwriteLinksStraightToAFreeName) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const TempDir temp;
+  const fs::path dir = fs::canonical(temp.path());
+  std::vector<std::string> arguments = {"--quiet", "--overwrite"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    test::writeFile(dir / (name + ".wav"), wavOf(1000));
+    if (i % 2 == 1) test::writeFile(dir / (name + ".aif"), Bytes{'o', 'l', 'd'});
+    arguments.push_back((dir / (name + ".wav")).string());
+  }
+  ASSERT_EQ(tracedConvert(dir / "trace", arguments), 0);
+  const auto calls = readTrace(dir / "trace");
+  for (int i = 0; i < 4; ++i) {
+    const std::string output = (dir / ("s" + std::to_string(i) + ".aif")).string();
+    SCOPED_TRACE(output);
+    const bool replaced = i % 2 == 1;
+    int straight = 0;
+    int renamed = 0;
+    int hiddenLinks = 0;
+    for (const auto& call : calls) {
+      if (!call.succeeded()) continue;
+      if (call.name == "linkat" && descriptorIn(call.text)) {
+        if (call.text.find("\"" + output + "\"") != std::string::npos) ++straight;
+        if (call.text.find("/.s" + std::to_string(i) + ".aif.") != std::string::npos) ++hiddenLinks;
+      }
+      if (call.name.rfind("rename", 0) == 0 && call.text.find(", \"" + output + "\"") != std::string::npos) ++renamed;
+    }
+    EXPECT_EQ(straight, replaced ? 0 : 1);
+    EXPECT_EQ(hiddenLinks + renamed, replaced ? 2 : 0);
+    EXPECT_EQ(test::readFile(dir / ("s" + std::to_string(i) + ".wav")), wavOf(1000));
+  }
+  EXPECT_TRUE(test::hiddenEntries(dir).empty());
 }
 
 }  // namespace
