@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMostDefaultJobs = 8;
-// Finished outputs waiting to be published at most: each is an open file.
+// Finished outputs waiting to be put in place at most: each is an open file.
+// Those in place that wait for their folder's flush are closed and not counted.
 constexpr std::size_t kMostWaiting = 64;
 // Threads that flush finished outputs: a flush mostly waits for the disk,
 // and the disk commits the flushes that wait together at once. One job
@@ -122,11 +123,11 @@ class Flushers {
     changed_.notify_all();
   }
 
-  // True when so many files wait for their lines that the next one should
-  // wait for the first of them: their outputs are open files.
+  // True when so many files wait to be put in place that the next one
+  // should wait for the first of them: their outputs are open files.
   bool full() {
     const std::lock_guard lock(mutex_);
-    return files_.size() >= kMostWaiting;
+    return files_.size() - placedUntil_ >= kMostWaiting;
   }
 
   bool empty() {
@@ -388,9 +389,9 @@ class ParallelRun {
   // Called with the lock held.
   std::optional<std::size_t> nextRunnable() {
     while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != State::waiting) ++firstWaiting_;
-    // Files finished but not yet handed over are open files: so many, and no
+    // Files finished but not yet in place are open files: so many, and no
     // further file starts.
-    const std::size_t end = std::min(slots_.size(), next_ + kMostWaiting);
+    const std::size_t end = std::min(slots_.size(), placedUntil_ + kMostWaiting);
     for (std::size_t i = firstWaiting_; i < end; ++i) {
       const Slot& slot = slots_[i];
       if (slot.state != State::waiting) continue;
@@ -452,7 +453,7 @@ class ParallelRun {
         if (stopping_) return true;
         // A folder first: lines wait for it.
         if ((folder = folders_.take())) return true;
-        for (std::size_t i = next_; i < slots_.size() && i < next_ + kMostWaiting && !slot; ++i) {
+        for (std::size_t i = placedUntil_; i < slots_.size() && i < placedUntil_ + kMostWaiting && !slot; ++i) {
           if (slots_[i].state == State::prepared) slot = &slots_[i];
         }
         return slot != nullptr;
