@@ -86,15 +86,18 @@ std::filesystem::path outputLocation(const std::filesystem::path& source, SoundF
 
 OutputTarget outputTarget(const std::filesystem::path& source, SoundFormat format, const OutputChoices& choices,
                           const ProtectedFileCheck& isProtected) {
-  auto names = std::make_shared<OutputNames>(source, format, choices, isProtected);
-  std::filesystem::path first = names->next();
   if (choices.skipExisting && !choices.overwrite) {
-    // A name taken meanwhile (another run over the same files) skips the
-    // file as a name taken before would have: never a numbered copy.
-    OutputTarget target(std::move(first), false, {});
+    // The one name the file may take, whether something stands there now or
+    // not: a name taken meanwhile (another run over the same files) skips
+    // the file as a name taken before would have, never a numbered copy.
+    OutputChoices firstName = choices;
+    firstName.overwrite = true;
+    OutputTarget target(outputLocation(source, format, firstName, isProtected), false, {});
     target.skipWhenTaken = true;
     return target;
   }
+  auto names = std::make_shared<OutputNames>(source, format, choices, isProtected);
+  std::filesystem::path first = names->next();
   return OutputTarget(std::move(first), choices.overwrite, [names] { return names->next(); });
 }
 

@@ -207,7 +207,8 @@ TEST(BatchNames, RunsAtOnceWithSkipExistingMakeOneOutputEach) {
   }
   std::vector<pid_t> children;
   for (int run = 0; run < kRuns; ++run) {
-    children.push_back(start({"--quiet", "--skip-existing", "--jobs", "4", (dir / "folder").string()},
+    // Into the subfolder, which no run takes for sources.
+    children.push_back(start({"--quiet", "--skip-existing", "--subfolder", "--jobs", "4", (dir / "folder").string()},
                              dir / ("stdout" + std::to_string(run))));
   }
   std::map<std::string, int> converted;  // by source name
@@ -231,9 +232,10 @@ TEST(BatchNames, RunsAtOnceWithSkipExistingMakeOneOutputEach) {
     const std::string name = "take " + std::to_string(100 + i);
     EXPECT_EQ(converted[name + ".wav"], 1) << name;
     EXPECT_EQ(test::readFile(dir / "folder" / (name + ".wav")), written[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(samplesOf(dir / "folder" / (name + ".aif")), samplesOf(dir / "folder" / (name + ".wav")));
+    EXPECT_EQ(samplesOf(dir / "folder" / "AIFF" / (name + ".aif")), samplesOf(dir / "folder" / (name + ".wav")));
   }
-  EXPECT_EQ(test::entriesBelow(dir / "folder").size(), static_cast<std::size_t>(2 * kSources));
+  // The sources, the subfolder and one output each.
+  EXPECT_EQ(test::entriesBelow(dir / "folder").size(), static_cast<std::size_t>(2 * kSources + 1));
   EXPECT_TRUE(hiddenBelow(dir.path()).empty());
 }
 
