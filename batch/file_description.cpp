@@ -71,6 +71,7 @@ std::optional<InstrumentDescription> instrumentOf(const Sound& sound) {
 
 void describeSound(const Sound& sound, FileDescription& d) {
   d.format = formatName(sound);
+  d.container = sound.format;
   d.channels = sound.channels;
   d.bitsPerSample = sound.encoding.bits;
   d.sampleRate = sound.sampleRate;

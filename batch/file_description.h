@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chunk_entry.h"
+#include "sound_format.h"
 
 namespace korvalt {
 
@@ -51,6 +52,7 @@ struct TextDescription {
 struct FileDescription {
   std::filesystem::path path;
   std::string format;  // "WAV", "AIFF" or "AIFF-C"; empty when the file could not be read
+  std::optional<SoundFormat> container;  // absent when the file could not be read
   std::int64_t channels = 0;
   std::int64_t bitsPerSample = 0;
   double sampleRate = 0.0;

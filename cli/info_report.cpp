@@ -24,6 +24,19 @@ std::string rateText(double rate) {
 
 std::string signedNumber(std::int64_t value) { return (value > 0 ? "+" : "") + number(value); }
 
+// What the format calls its markers.
+std::string markerText(const FileDescription& file) {
+  if (file.container) {
+    switch (*file.container) {
+      case SoundFormat::wav:
+        return tr("Cue point %@: frame %@");
+      case SoundFormat::aiff:
+        break;
+    }
+  }
+  return tr("Marker %@: frame %@");
+}
+
 std::string loopTypeText(const LoopDescription& loop) {
   if (loop.typeName == "forward") return tr("forward");
   if (loop.typeName == "alternating") return tr("alternating");
@@ -64,10 +77,8 @@ std::string infoText(const FileDescription& file) {
                                    : formatText(tr("empty at frame %@"), {number(loop.start)});
     addLine(block, formatText(tr("Loop %@: %@, %@, %@"), {number(std::uint64_t{i + 1}), frames, loopTypeText(loop), plays}));
   }
-  const bool wav = file.format == "WAV";
   for (const MarkerDescription& marker : file.markers) {
-    std::string line = formatText(wav ? tr("Cue point %@: frame %@") : tr("Marker %@: frame %@"),
-                                  {number(marker.id), number(marker.position)});
+    std::string line = formatText(markerText(file), {number(marker.id), number(marker.position)});
     if (marker.name) line += formatText(tr(", \"%@\""), {oneLine(*marker.name)});
     addLine(block, line);
   }
