@@ -159,7 +159,9 @@ std::vector<std::filesystem::path> ViewController::collectAudioFiles(
 
 WindowChoices ViewController::choices() const {
   WindowChoices chosen;
-  for (const CheckboxSetting& setting : kCheckboxSettings) setting.choose(chosen, checkbox(setting.setting)->isChecked());
+  for (const CheckboxSetting& setting : kCheckboxSettings) {
+    setting.choose(chosen, checkbox(setting.setting)->isChecked());
+  }
   return chosen;
 }
 

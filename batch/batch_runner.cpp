@@ -422,11 +422,10 @@ class ParallelRun {
       };
       try {
         if (callbacks_.convert) {
-          report = callbacks_.convert(files_[*index].source, files_[*index].choices, files_[*index].options,
-                                      progress);
+          report = callbacks_.convert(files_[*index].source, files_[*index].choices, files_[*index].options, progress);
         } else {
-          prepared = convertAndPrepareReport(files_[*index].source, files_[*index].choices, files_[*index].options,
-                                             progress);
+          prepared =
+              convertAndPrepareReport(files_[*index].source, files_[*index].choices, files_[*index].options, progress);
         }
       } catch (const ConversionCancelled&) {
         cancelled = true;

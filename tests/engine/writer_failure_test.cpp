@@ -35,7 +35,8 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-using Converter = ConversionResult (*)(const fs::path&, const OutputTarget&, const ProgressCallback&, const ConversionOptions&);
+using Converter = ConversionResult (*)(const fs::path&, const OutputTarget&, const ProgressCallback&,
+                                       const ConversionOptions&);
 
 struct Direction {
   const char* name;
