@@ -12,7 +12,7 @@ KORVALT_UPDATE_HOST ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps deps-test build build-tests run test test-asan test-tsan windows test-windows bench bench-record fuzz install package test-package clean pot screenshots
+.PHONY: all deps deps-test build build-tests run test lint test-asan test-tsan windows test-windows bench bench-record fuzz install package test-package clean pot screenshots
 
 all: build
 
@@ -36,6 +36,13 @@ run: build
 
 test: build-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The house rules: clang-format's layout (.clang-format) and clang-tidy's
+# checks (.clang-tidy) over the project's own sources, with the debug
+# build's compile_commands.json; fails on any finding.
+lint: deps-test
+	cmake --preset debug
+	./scripts/lint $(BUILD) $(JOBS)
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps-test
