@@ -100,7 +100,7 @@ FileDescription describeFile(const std::filesystem::path& source) {
     MappedFile mapped(source);
     describeSound(guardedMappedRead(mapped, [&] { return readSound(mapped.view(), format); }), d);
     ConversionPreview plain = previewConversion(mapped, format, {.namesAndText = NamesAndText::dropped});
-    const ConversionPreview keeping = previewConversion(mapped, format, {.namesAndText = NamesAndText::kept});
+    ConversionPreview keeping = previewConversion(mapped, format, {.namesAndText = NamesAndText::kept});
     d.frames = plain.frames;
     d.warnings = std::move(plain.warnings);
     d.warningsKeepingText = std::move(keeping.warnings);
