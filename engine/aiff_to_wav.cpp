@@ -8,6 +8,7 @@
 
 #include "aiff_format.h"
 #include "conversion_error.h"
+#include "aiff_sound.h"
 #include "aiff_to_wav_mapping.h"
 #include "byte_writer.h"
 #include "chunk_walker.h"
@@ -116,7 +117,7 @@ Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
   }
 
   const WavMetadata metadata =
-      mapAiffMetadata(info, static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, options);
+      fitToWav(soundOf(info), static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, options);
 
   const Bytes fmt = fmtChunk(layout);
   plan.trailing = wavMetadataChunks(metadata);

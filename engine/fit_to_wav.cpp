@@ -146,6 +146,12 @@ class WavFit {
         cues_.push_back({position, {}, 0});
         continue;
       }
+      // A region the source states as such, cut at the end.
+      if (marker.regionLength > 0 && position < framesUsed_) {
+        const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(marker.regionLength, framesUsed_ - position));
+        cues_.push_back({position, marker.name, length});
+        continue;
+      }
       // A marker at the start of a loop named after it, beside the loop's
       // own, starts a region over the loop.
       if (const WavLoop* loop = loopNamed(marker.name, position)) {

@@ -21,6 +21,7 @@
 #include "summary.h"
 #include "texts.h"
 #include "wav_format.h"
+#include "wav_sound.h"
 #include "wav_to_aiff_mapping.h"
 
 namespace korvalt {
@@ -95,7 +96,7 @@ Plan planConversion(const WavInfo& info, const SampleLayout& layout, const Conve
   if (ssndSize > kMaxSsndSize) throw ConversionError(ConversionError::Code::tooLarge);
   const auto frameCount = static_cast<std::uint32_t>(frames);
 
-  const AiffMetadata metadata = mapWavMetadata(info, frameCount, warnings, options);
+  const AiffMetadata metadata = fitToAiff(soundOf(info), frameCount, warnings, options);
 
   ByteWriter chunks(ByteOrder::bigEndian);
   chunks.chunk("COMM", commChunk(info, layout.outputBits, frameCount)).raw(aiffMetadataChunks(metadata));
