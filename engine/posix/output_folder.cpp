@@ -18,6 +18,10 @@ void flushFolder(const std::filesystem::path& folder) {
   do {
     fd = FileDescriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   } while (!fd && errno == EINTR);
+  // A folder one may write in but not read (a drop box) cannot be opened
+  // for the flush; its names are left to the file system's own journal
+  // rather than failing outputs that are in place.
+  if (!fd && (errno == EACCES || errno == EPERM)) return;
   if (!fd) throw WriteError("cannot flush folder", path, std::error_code(errno, std::system_category()));
   int result;
   do {
