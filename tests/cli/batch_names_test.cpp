@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -89,8 +90,8 @@ Outcome finish(pid_t child, const fs::path& out) {
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const auto bytes = test::readFile(out);
   std::string line;
-  for (const char c : bytes) {
-    if (c != '\n') line += c;
+  for (const std::uint8_t byte : bytes) {
+    if (byte != '\n') line += static_cast<char>(byte);
     else run.lines.push_back(std::exchange(line, {}));
   }
   return run;
