@@ -40,9 +40,9 @@ std::string formatName(const Sound& sound) {
 }
 
 // The readers end every name and text at its first zero byte already.
-std::optional<std::string> nonEmpty(const std::string& text) {
+std::optional<std::string> nonEmpty(std::string&& text) {
   if (text.empty()) return std::nullopt;
-  return text;
+  return std::move(text);
 }
 
 // Root key and fine tune as the source states them: the recorded pitch's
@@ -69,7 +69,8 @@ std::optional<InstrumentDescription> instrumentOf(const Sound& sound) {
   return described;
 }
 
-void describeSound(const Sound& sound, FileDescription& d) {
+// The sound's names and texts are moved into the description.
+void describeSound(Sound&& sound, FileDescription& d) {
   d.format = formatName(sound);
   d.container = sound.format;
   d.channels = sound.channels;
@@ -82,12 +83,31 @@ void describeSound(const Sound& sound, FileDescription& d) {
                        loop.playCount});
   }
   d.markers.reserve(sound.markers.size());
-  for (const SoundMarker& marker : sound.markers) d.markers.push_back({marker.id, marker.position, nonEmpty(marker.name)});
+  for (SoundMarker& marker : sound.markers) {
+    d.markers.push_back({marker.id, marker.position, nonEmpty(std::move(marker.name))});
+  }
   d.instrument = instrumentOf(sound);
-  const SoundText& text = sound.text;
-  d.text = {nonEmpty(text.title), nonEmpty(text.artist), nonEmpty(text.copyright), nonEmpty(text.comment)};
-  d.chunks = sound.chunks;
+  SoundText& text = sound.text;
+  d.text = {nonEmpty(std::move(text.title)), nonEmpty(std::move(text.artist)), nonEmpty(std::move(text.copyright)),
+            nonEmpty(std::move(text.comment))};
+  d.chunks = std::move(sound.chunks);
   d.chunksNotListed = sound.chunksNotListed;
+}
+
+// What a preview tells a description, or why it failed.
+struct Preview {
+  std::uint64_t frames = 0;
+  std::vector<std::string> warnings;
+  std::exception_ptr error;
+};
+
+Preview previewOf(const MappedFile& mapped, SoundFormat format, NamesAndText namesAndText) {
+  try {
+    ConversionPreview preview = previewConversion(mapped, format, {.namesAndText = namesAndText});
+    return {preview.frames, std::move(preview.warnings), nullptr};
+  } catch (...) {
+    return {0, {}, std::current_exception()};
+  }
 }
 
 }  // namespace
@@ -98,9 +118,17 @@ FileDescription describeFile(const std::filesystem::path& source) {
   try {
     const SoundFormat format = detectFormat(source);
     MappedFile mapped(source);
+    // The previews before the description, so that the description's texts
+    // are not held while a preview reads and lays out its own, and the one
+    // keeping text, which takes the most, first, while nothing else was
+    // taken. A failure is told after the description, as that of converting
+    // what was read: the sound's first, then that without text, then that
+    // with it.
+    Preview keeping = previewOf(mapped, format, NamesAndText::kept);
+    Preview plain = previewOf(mapped, format, NamesAndText::dropped);
     describeSound(guardedMappedRead(mapped, [&] { return readSound(mapped.view(), format); }), d);
-    ConversionPreview plain = previewConversion(mapped, format, {.namesAndText = NamesAndText::dropped});
-    ConversionPreview keeping = previewConversion(mapped, format, {.namesAndText = NamesAndText::kept});
+    if (plain.error) std::rethrow_exception(plain.error);
+    if (keeping.error) std::rethrow_exception(keeping.error);
     d.frames = plain.frames;
     d.warnings = std::move(plain.warnings);
     d.warningsKeepingText = std::move(keeping.warnings);

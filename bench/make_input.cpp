@@ -9,6 +9,8 @@
 //                                                      as a hole where the file system has them
 //   bench_make_input name MIB PATH                     a one-second mono AIFF file with a NAME
 //                                                      chunk of MIB MiB of text
+//   bench_make_input icmt MIB PATH                     a one-second mono WAV file with an ICMT
+//                                                      comment of MIB MiB of lines of text
 //   bench_make_input cues COUNT PATH                   a mono WAV file with COUNT cue points,
 //                                                      each with a label
 
@@ -189,6 +191,7 @@ int usage() {
       "       bench_make_input tree FOLDER COUNT\n"
       "       bench_make_input zerotail GIB PATH\n"
       "       bench_make_input name MIB PATH\n"
+      "       bench_make_input icmt MIB PATH\n"
       "       bench_make_input cues COUNT PATH\n",
       stderr);
   return 2;
@@ -263,6 +266,24 @@ int main(int argc, char** argv) {
     const std::uint64_t form = h.size() - 8;
     for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<std::uint8_t>(form >> (8 * (3 - i)));
     writeBytes(argv[3], h);
+    return 0;
+  }
+
+  if (mode == "icmt" && argc == 4) {
+    const auto mib = static_cast<std::uint64_t>(parseInt(argv[2], 1, 1024));
+    Bytes wav = monoWav(kRate, noise);
+    // Windows-1252 letters beside ASCII, in lines of 64 bytes: not UTF-8, so
+    // read as that code page, and each line feed shown in the block.
+    Bytes comment(mib * kMiB);
+    for (std::size_t i = 0; i < comment.size(); ++i) {
+      comment[i] = i % 64 == 63 ? '\n' : i % 7 == 6 ? 0xE4 : static_cast<std::uint8_t>('a' + i % 26);
+    }
+    Bytes list;
+    putId(list, "INFO");
+    putChunk(list, "ICMT", comment, false);
+    putChunk(wav, "LIST", list, false);
+    setRiffSize(wav);
+    writeBytes(argv[3], wav);
     return 0;
   }
 

@@ -1,6 +1,9 @@
 #include "info_report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -8,12 +11,19 @@
 #include "report_line.h"
 #include "summary.h"
 #include "texts.h"
+#include "utf8.h"
 
 namespace korvalt::cli {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// A long text is made printable and written this many bytes at a time.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+// Stands for the text in a filled format: a control character, which no
+// format holds.
+constexpr char kTextMark = '\x1F';
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 std::string number(std::int64_t value) { return std::to_string(value); }
@@ -44,29 +54,119 @@ std::string loopTypeText(const LoopDescription& loop) {
   return formatText(tr("type %@"), {number(std::uint64_t{loop.type})});
 }
 
-// Lines of a text stay on one line of the block.
-std::string oneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) line += c == '\n' ? std::string(" / ") : std::string(1, c);
-  return printableText(line);
+// Lines of a text stay on one line of the block: a line feed shows as " / ",
+// the rest as printableText shows it. Pieces end where a UTF-8 step ends, so
+// they show as the whole text would.
+void writeOneLine(std::ostream& out, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), utf8StepStart(text, at + kPieceBytes));
+    out << printableText(text.substr(at, end - at));
+    at = end;
+    if (at < text.size() && text[at] == '\n') {
+      out << " / ";
+      ++at;
+    }
+  }
 }
 
-void addLine(std::string& block, const std::string& line) { block += "  " + line + "\n"; }
+void writeLine(std::ostream& out, std::string_view line) { out << "  " << line << '\n'; }
 
-void addWarnings(std::string& block, const std::vector<std::string>& warnings, const char* none, const char* some) {
-  addLine(block, tr(warnings.empty() ? none : some));
-  for (const auto& warning : warnings) block += "  " + warningLine(warning) + "\n";
+// The line of start followed by format filled with text, the text written
+// in pieces rather than copied into the line.
+void writeTextLine(std::ostream& out, std::string_view start, std::string_view format, std::string_view text) {
+  const std::string filled = formatText(format, {std::string(1, kTextMark)});
+  const std::string_view rest(filled);
+  out << "  " << start;
+  std::size_t at = 0;
+  for (std::size_t mark = rest.find(kTextMark); mark != std::string_view::npos; mark = rest.find(kTextMark, at)) {
+    out << rest.substr(at, mark - at);
+    writeOneLine(out, text);
+    at = mark + 1;
+  }
+  out << rest.substr(at) << '\n';
+}
+
+void writeWarnings(std::ostream& out, const std::vector<std::string>& warnings, const char* none, const char* some) {
+  writeLine(out, tr(warnings.empty() ? none : some));
+  for (const auto& warning : warnings) writeLine(out, warningLine(warning));
+}
+
+// The entry of one file, its strings moved into it.
+Json jsonEntry(FileDescription&& file, const ConversionOptions& options) {
+  Json entry;
+  entry["path"] = pathText(file.path);
+  if (!file.format.empty()) {
+    entry["format"] = std::move(file.format);
+    entry["channels"] = file.channels;
+    entry["bitsPerSample"] = file.bitsPerSample;
+    // Whole rates as integers, the rare others as they are.
+    if (file.sampleRate == std::floor(file.sampleRate)) {
+      entry["sampleRate"] = static_cast<std::int64_t>(file.sampleRate);
+    } else {
+      entry["sampleRate"] = file.sampleRate;
+    }
+    if (!file.error) entry["frames"] = file.frames;
+  }
+  for (LoopDescription& loop : file.loops) {
+    Json type = loop.typeName ? Json(std::move(*loop.typeName)) : Json(loop.type);
+    entry["loops"].push_back(
+        {{"start", loop.start}, {"end", loop.end}, {"type", std::move(type)}, {"playCount", loop.playCount}});
+  }
+  for (MarkerDescription& marker : file.markers) {
+    Json item{{"id", marker.id}, {"position", marker.position}};
+    if (marker.name) item["name"] = std::move(*marker.name);
+    entry["markers"].push_back(std::move(item));
+  }
+  if (file.instrument) {
+    const InstrumentDescription& inst = *file.instrument;
+    Json& item = entry["instrument"];
+    item["rootKey"] = inst.rootKey;
+    item["fineTune"] = inst.fineTune;
+    const std::pair<const char*, const std::optional<std::int64_t>*> values[] = {
+        {"gain", &inst.gain},         {"lowNote", &inst.lowNote},         {"highNote", &inst.highNote},
+        {"lowVelocity", &inst.lowVelocity}, {"highVelocity", &inst.highVelocity},
+    };
+    for (const auto& [key, value] : values) {
+      if (*value) item[key] = **value;
+    }
+  }
+  const std::pair<const char*, std::optional<std::string>*> texts[] = {
+      {"title", &file.text.title},
+      {"artist", &file.text.artist},
+      {"copyright", &file.text.copyright},
+      {"comment", &file.text.comment},
+  };
+  for (const auto& [key, text] : texts) {
+    if (*text) entry["text"][key] = std::move(**text);
+  }
+  for (ChunkEntry& chunk : file.chunks) entry["chunks"].push_back({{"id", std::move(chunk.id)}, {"size", chunk.size}});
+  if (file.chunksNotListed > 0) entry["chunksNotListed"] = file.chunksNotListed;
+  auto& warnings = options.namesAndText == NamesAndText::kept ? file.warningsKeepingText : file.warnings;
+  if (!warnings.empty()) entry["warnings"] = std::move(warnings);
+  if (file.error) entry["error"] = std::move(*file.error);
+  return entry;
+}
+
+// What dump(2) gives for value standing indent blanks in, written into the
+// stream as it goes instead of into one string.
+void writeJson(std::ostream& out, const Json& value, unsigned indent) {
+  nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                Json::error_handler_t::replace);
+  serializer.dump(value, true, false, 2, indent);
 }
 
 }  // namespace
 
-std::string infoText(const FileDescription& file) {
+void writeInfoText(std::ostream& out, const FileDescription& file) {
   const std::string path = pathText(file.path);
-  if (file.error) return failureLine(path, *file.error) + "\n";
-  std::string block = printableText(path) + "\n";
-  addLine(block, formatText(tr("Format: %@"), {file.format + ", " + bitDepthText(file.bitsPerSample) + ", " +
-                                                  channelCountText(file.channels) + ", " + rateText(file.sampleRate)}));
-  addLine(block, formatText(tr("Frames: %@"), {number(file.frames)}));
+  if (file.error) {
+    out << failureLine(path, *file.error) << '\n';
+    return;
+  }
+  out << printableText(path) << '\n';
+  writeLine(out, formatText(tr("Format: %@"), {file.format + ", " + bitDepthText(file.bitsPerSample) + ", " +
+                                                 channelCountText(file.channels) + ", " + rateText(file.sampleRate)}));
+  writeLine(out, formatText(tr("Frames: %@"), {number(file.frames)}));
   for (std::size_t i = 0; i < file.loops.size(); ++i) {
     const LoopDescription& loop = file.loops[i];
     const std::string plays = loop.playCount == 0 ? tr("endless")
@@ -75,12 +175,15 @@ std::string infoText(const FileDescription& file) {
     const std::string frames = loop.end > loop.start
                                    ? formatText(tr("frames %@ to %@"), {number(loop.start), number(loop.end - 1)})
                                    : formatText(tr("empty at frame %@"), {number(loop.start)});
-    addLine(block, formatText(tr("Loop %@: %@, %@, %@"), {number(std::uint64_t{i + 1}), frames, loopTypeText(loop), plays}));
+    writeLine(out, formatText(tr("Loop %@: %@, %@, %@"), {number(std::uint64_t{i + 1}), frames, loopTypeText(loop), plays}));
   }
   for (const MarkerDescription& marker : file.markers) {
-    std::string line = formatText(markerText(file), {number(marker.id), number(marker.position)});
-    if (marker.name) line += formatText(tr(", \"%@\""), {oneLine(*marker.name)});
-    addLine(block, line);
+    const std::string line = formatText(markerText(file), {number(marker.id), number(marker.position)});
+    if (marker.name) {
+      writeTextLine(out, line, tr(", \"%@\""), *marker.name);
+    } else {
+      writeLine(out, line);
+    }
   }
   if (file.instrument) {
     const InstrumentDescription& inst = *file.instrument;
@@ -93,7 +196,7 @@ std::string infoText(const FileDescription& file) {
     if (inst.lowVelocity && inst.highVelocity) {
       line += formatText(tr(", velocities %@ to %@"), {number(*inst.lowVelocity), number(*inst.highVelocity)});
     }
-    addLine(block, line);
+    writeLine(out, line);
   }
   const std::pair<const char*, const std::optional<std::string>*> texts[] = {
       {N_("Title: %@"), &file.text.title},
@@ -102,7 +205,7 @@ std::string infoText(const FileDescription& file) {
       {N_("Comment: %@"), &file.text.comment},
   };
   for (const auto& [label, text] : texts) {
-    if (*text) addLine(block, formatText(tr(label), {oneLine(**text)}));
+    if (*text) writeTextLine(out, "", tr(label), **text);
   }
   std::string chunks;
   for (const ChunkEntry& chunk : file.chunks) {
@@ -113,69 +216,31 @@ std::string infoText(const FileDescription& file) {
   if (file.chunksNotListed > 0) {
     chunks += " " + countText("… and %ld more chunks", static_cast<std::int64_t>(file.chunksNotListed));
   }
-  addLine(block, formatText(tr("Chunks: %@"), {chunks}));
-  addWarnings(block, file.warnings, N_("A conversion gives no warning."), N_("A conversion warns:"));
-  addWarnings(block, file.warningsKeepingText, N_("With --keep-text it gives no warning."),
-              N_("With --keep-text it warns:"));
-  return block;
+  writeLine(out, formatText(tr("Chunks: %@"), {chunks}));
+  writeWarnings(out, file.warnings, N_("A conversion gives no warning."), N_("A conversion warns:"));
+  writeWarnings(out, file.warningsKeepingText, N_("With --keep-text it gives no warning."),
+                N_("With --keep-text it warns:"));
 }
 
+std::string infoText(const FileDescription& file) {
+  std::ostringstream out;
+  writeInfoText(out, file);
+  return std::move(out).str();
+}
+
+void writeInfoJsonEntry(std::ostream& out, std::size_t index, FileDescription file, const ConversionOptions& options) {
+  // The array as dump(2) lays it out: each entry two blanks in.
+  out << (index == 0 ? "[\n  " : ",\n  ");
+  writeJson(out, jsonEntry(std::move(file), options), 2);
+}
+
+void writeInfoJsonEnd(std::ostream& out, std::size_t count) { out << (count == 0 ? "[]\n" : "\n]\n"); }
+
 std::string infoJson(const std::vector<FileDescription>& files, const ConversionOptions& options) {
-  Json all = Json::array();
-  for (const FileDescription& file : files) {
-    Json entry;
-    entry["path"] = pathText(file.path);
-    if (!file.format.empty()) {
-      entry["format"] = file.format;
-      entry["channels"] = file.channels;
-      entry["bitsPerSample"] = file.bitsPerSample;
-      // Whole rates as integers, the rare others as they are.
-      if (file.sampleRate == std::floor(file.sampleRate)) {
-        entry["sampleRate"] = static_cast<std::int64_t>(file.sampleRate);
-      } else {
-        entry["sampleRate"] = file.sampleRate;
-      }
-      if (!file.error) entry["frames"] = file.frames;
-    }
-    for (const LoopDescription& loop : file.loops) {
-      Json type = loop.typeName ? Json(*loop.typeName) : Json(loop.type);
-      entry["loops"].push_back({{"start", loop.start}, {"end", loop.end}, {"type", type}, {"playCount", loop.playCount}});
-    }
-    for (const MarkerDescription& marker : file.markers) {
-      Json item{{"id", marker.id}, {"position", marker.position}};
-      if (marker.name) item["name"] = *marker.name;
-      entry["markers"].push_back(item);
-    }
-    if (file.instrument) {
-      const InstrumentDescription& inst = *file.instrument;
-      Json& item = entry["instrument"];
-      item["rootKey"] = inst.rootKey;
-      item["fineTune"] = inst.fineTune;
-      const std::pair<const char*, const std::optional<std::int64_t>*> values[] = {
-          {"gain", &inst.gain},         {"lowNote", &inst.lowNote},         {"highNote", &inst.highNote},
-          {"lowVelocity", &inst.lowVelocity}, {"highVelocity", &inst.highVelocity},
-      };
-      for (const auto& [key, value] : values) {
-        if (*value) item[key] = **value;
-      }
-    }
-    const std::pair<const char*, const std::optional<std::string>*> texts[] = {
-        {"title", &file.text.title},
-        {"artist", &file.text.artist},
-        {"copyright", &file.text.copyright},
-        {"comment", &file.text.comment},
-    };
-    for (const auto& [key, text] : texts) {
-      if (*text) entry["text"][key] = **text;
-    }
-    for (const ChunkEntry& chunk : file.chunks) entry["chunks"].push_back({{"id", chunk.id}, {"size", chunk.size}});
-    if (file.chunksNotListed > 0) entry["chunksNotListed"] = file.chunksNotListed;
-    const auto& warnings = options.namesAndText == NamesAndText::kept ? file.warningsKeepingText : file.warnings;
-    if (!warnings.empty()) entry["warnings"] = warnings;
-    if (file.error) entry["error"] = *file.error;
-    all.push_back(std::move(entry));
-  }
-  return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::ostringstream out;
+  for (std::size_t i = 0; i < files.size(); ++i) writeInfoJsonEntry(out, i, files[i], options);
+  writeInfoJsonEnd(out, files.size());
+  return std::move(out).str();
 }
 
 }  // namespace korvalt::cli

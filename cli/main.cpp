@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,15 +46,21 @@ void printError(const std::string& text) {
   std::fflush(stderr);
 }
 
-// Says so on standard error and gives false when standard output can no
-// longer take the text.
-bool printText(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
+// Says so on standard error and gives false when standard output could not
+// take what was written to it.
+bool flushedReport() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
   // Taken before looking up the text, which may touch files.
   const std::error_code error = platform::lastWriteError();
   printError(formatText(tr("cannot write the report: %@"), {platform::errorText(error)}));
   return false;
+}
+
+// Says so on standard error and gives false when standard output can no
+// longer take the text.
+bool printText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return flushedReport();
 }
 
 // False when standard output can no longer take the report.
@@ -163,14 +170,23 @@ int describeAll(const cli::Options& options) {
     return badPath ? kSomeFailed : kUsageOrNothing;
   }
   bool anyFailed = badPath;
-  std::vector<FileDescription> descriptions;
+  // Each description written as it is made, through std::cout, which writes
+  // to stdout unbuffered while synchronised with it.
   for (std::size_t i = 0; i < files.size(); ++i) {
     FileDescription description = describeFile(files[i].source);
     anyFailed = anyFailed || description.error.has_value();
-    if (!options.json && !printText((i > 0 ? "\n" : "") + cli::infoText(description))) return kSomeFailed;
-    if (options.json) descriptions.push_back(std::move(description));
+    if (options.json) {
+      cli::writeInfoJsonEntry(std::cout, i, std::move(description), options.conversion);
+    } else {
+      if (i > 0) std::cout << '\n';
+      cli::writeInfoText(std::cout, description);
+    }
+    if (!flushedReport()) return kSomeFailed;
   }
-  if (options.json && !printText(cli::infoJson(descriptions, options.conversion))) return kSomeFailed;
+  if (options.json) {
+    cli::writeInfoJsonEnd(std::cout, files.size());
+    if (!flushedReport()) return kSomeFailed;
+  }
   return anyFailed ? kSomeFailed : kAllConverted;
 }
 

@@ -14,19 +14,20 @@ constexpr char16_t kWindows1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
 };
 
+char32_t windows1252Character(std::uint8_t b) { return b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b; }
+
 }  // namespace
 
 std::string windows1252ToUtf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
+  // The exact length first: a long text must not grow by doubling.
+  std::size_t length = 0;
   for (const char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    if (b >= 0x80 && b < 0xA0) {
-      appendUtf8(text, kWindows1252High[b - 0x80]);
-    } else {
-      appendUtf8(text, b);
-    }
+    const char32_t c = windows1252Character(static_cast<std::uint8_t>(ch));
+    length += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
   }
+  std::string text;
+  text.reserve(length);
+  for (const char ch : bytes) appendUtf8(text, windows1252Character(static_cast<std::uint8_t>(ch)));
   return text;
 }
 

@@ -37,6 +37,24 @@ Utf8Step utf8StepAt(std::string_view bytes, std::size_t offset) {
   return {c, length, true};
 }
 
+namespace {
+bool isContinuation(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0u) == 0x80u; }
+}  // namespace
+
+// A step takes at most three continuation bytes after its first byte, and no
+// other byte after it. So a byte that is not a continuation starts a step,
+// and so does one with three continuation bytes before it (or only such
+// bytes back to the start): a step holding it would have to start at one of
+// them, and each of those is a bad step of its own.
+std::size_t utf8StepStart(std::string_view bytes, std::size_t offset) {
+  if (offset >= bytes.size()) return bytes.size();
+  std::size_t at = offset;
+  while (at > 0 && offset - at < 3 && isContinuation(bytes[at])) --at;
+  if (isContinuation(bytes[at])) return offset;
+  while (at < offset) at += utf8StepAt(bytes, at).length;
+  return at;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -28,6 +28,11 @@ struct Utf8Step {
 // The step at offset, which lies before the end of bytes.
 Utf8Step utf8StepAt(std::string_view bytes, std::size_t offset);
 
+// The first offset from offset on where a step begins, as reading bytes from
+// their start finds the steps; bytes.size() for an offset at or past the end.
+// Bytes cut there read as the whole does, piece by piece.
+std::size_t utf8StepStart(std::string_view bytes, std::size_t offset);
+
 // Appends a character of the basic plane or above as UTF-8.
 void appendUtf8(std::string& out, char32_t character);
 

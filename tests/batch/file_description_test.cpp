@@ -196,5 +196,34 @@ TEST(DescribeFile, AFileThatCannotBeReadOrConvertedGetsTheConversionsMessage) {
   EXPECT_FALSE(fs::exists(dir / "out.aif"));
 }
 
+// Read but refused by the conversion, as a frame too large for WAV is: what
+// was read stays beside the conversion's message, with no frames and no
+// warnings.
+TEST(DescribeFile, AFileReadButNotConvertibleKeepsWhatWasRead) {
+  test::TempDir dir;
+  test::writeFile(dir / "wide.aif", ChunkFile::aiff()
+                                        .chunk("COMM", test::commData(30000, 0, 32, test::extended80(44100)))
+                                        .chunk("NAME", test::textData("Title"))
+                                        .chunk("SSND", test::ssndData({}))
+                                        .build());
+  const FileDescription d = describeFile(dir / "wide.aif");
+  std::string expected;
+  try {
+    convertAiffToWav(dir / "wide.aif", dir / "out.wav", nullptr);
+  } catch (...) {
+    expected = errorMessage(std::current_exception());
+  }
+  ASSERT_FALSE(expected.empty());
+  ASSERT_TRUE(d.error);
+  EXPECT_EQ(*d.error, expected);
+  EXPECT_EQ(d.format, "AIFF");
+  EXPECT_EQ(d.channels, 30000);
+  EXPECT_EQ(d.text.title, "Title");
+  EXPECT_EQ(d.chunks.size(), 3U);
+  EXPECT_EQ(d.frames, 0U);
+  EXPECT_TRUE(d.warnings.empty());
+  EXPECT_TRUE(d.warningsKeepingText.empty());
+}
+
 }  // namespace
 }  // namespace korvalt

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostile_names.h"
+#include "printable_text.h"
 
 namespace korvalt::cli {
 namespace {
@@ -145,6 +146,37 @@ TEST(InfoText, InvalidUtf8AndDirectionControlsShowAsQuestionMarks) {
     file.error = "no " + c.name;
     EXPECT_EQ(infoText(file), "\xE2\x9C\x97 " + c.shown + ": no " + c.shown + "\n");
   }
+}
+
+// A text many pieces long is shown as one line of the whole would be, with
+// a character, a bad step, a run of stray continuation bytes or a line feed
+// at each place of a piece's end.
+TEST(InfoText, LongTextsAreShownAsTheWholeTextIs) {
+  const std::string pieces[] = {"\xC3\xA4", "\xF0\x9F\x8E\xB9", "\xE2\x82", "\x80\x80\x80\x80\x80", "\n\n", "\xE2\x80\xAE\r"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t before = 65530; before <= 65540; ++before) {
+      SCOPED_TRACE(testing::PrintToString(piece) + " after " + std::to_string(before));
+      std::string text = std::string(before, 'a') + piece + "b\n";
+      text = text + text + text;
+      std::string oneLine;
+      for (const char c : text) oneLine += c == '\n' ? std::string(" / ") : std::string(1, c);
+      FileDescription file = described()[0];
+      file.text.comment = text;
+      file.markers = {{1, 1, text}};
+      const std::string block = infoText(file);
+      EXPECT_NE(block.find("  Comment: " + printableText(oneLine) + "\n"), std::string::npos);
+      EXPECT_NE(block.find("  Marker 1: frame 1, \"" + printableText(oneLine) + "\"\n"), std::string::npos);
+    }
+  }
+}
+
+// A long text is in the JSON whole, as it is, its bad bytes replaced.
+TEST(InfoJson, ALongTextIsThereWholeWithBadBytesReplaced) {
+  std::vector<FileDescription> files = described();
+  files[0].text.title = std::string(100000, 'a') + "\n\xFF\xC3\xA4";
+  const std::string json = infoJson(files, {});
+  EXPECT_NE(json.find("      \"title\": \"" + std::string(100000, 'a') + "\\n\xEF\xBF\xBD\xC3\xA4\",\n      \"artist\": \"Me\"\n"),
+            std::string::npos);
 }
 
 }  // namespace

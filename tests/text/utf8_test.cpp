@@ -71,5 +71,30 @@ TEST(Utf8Steps, WrittenCharactersReadBack) {
   }
 }
 
+// Every offset of every short string of leads, continuation bytes and bytes
+// that never lead, against the starts a walk from the beginning finds.
+TEST(Utf8Steps, StepStartIsWhereTheWalkFromTheStartStepsIn) {
+  const char alphabet[] = {'a', '\x80', '\x8F', '\x90', '\xA0', '\xBF', '\xC3', '\xE0', '\xF0', '\xF4', '\xFF'};
+  std::vector<std::string> strings = {""};
+  for (std::size_t from = 0, length = 0; length < 5; ++length) {
+    const std::size_t to = strings.size();
+    for (std::size_t i = from; i < to; ++i) {
+      for (const char byte : alphabet) strings.push_back(strings[i] + byte);
+    }
+    from = to;
+  }
+  for (const std::string& bytes : strings) {
+    std::vector<bool> starts(bytes.size() + 1, false);
+    for (std::size_t i = 0; i < bytes.size(); i += utf8StepAt(bytes, i).length) starts[i] = true;
+    starts[bytes.size()] = true;
+    std::size_t next = bytes.size();
+    for (std::size_t offset = bytes.size() + 1; offset-- > 0;) {
+      if (starts[offset]) next = offset;
+      ASSERT_EQ(utf8StepStart(bytes, offset), next) << testing::PrintToString(bytes) << " at " << offset;
+    }
+    EXPECT_EQ(utf8StepStart(bytes, bytes.size() + 3), bytes.size());
+  }
+}
+
 }  // namespace
 }  // namespace korvalt
