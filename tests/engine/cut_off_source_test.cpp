@@ -76,7 +76,9 @@ Source loopedAiff() {
   return s;
 }
 
-Bytes prefix(const Bytes& bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)); }
+Bytes prefix(const Bytes& bytes, std::size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
 
 ConversionResult convert(const fs::path& dir, const Bytes& source, bool wav, NamesAndText names) {
   const fs::path in = dir / (wav ? "in.wav" : "in.aif");
@@ -107,7 +109,8 @@ TEST(CutOffSource, EveryLengthFailsOrWarns) {
       test::writeFile(in, prefix(source.bytes, length));
       try {
         const MappedFile mapped(in);
-        EXPECT_FALSE(previewConversion(mapped, detectFormat(in), {.namesAndText = NamesAndText::kept}).warnings.empty());
+        const ConversionOptions kept{.namesAndText = NamesAndText::kept};
+        EXPECT_FALSE(previewConversion(mapped, detectFormat(in), kept).warnings.empty());
       } catch (const ConversionError&) {
         // A clear failure is as good as a warning.
       }
@@ -141,7 +144,8 @@ TEST(CutOffSource, WhatIsMissingIsNamed) {
     const Source source = c.wav ? loopedWav() : loopedAiff();
     const std::size_t chunkStart = c.chunk == 0 ? 12 : source.chunkEnds[c.chunk - 1];
     test::TempDir dir;
-    const ConversionResult result = convert(dir.path(), prefix(source.bytes, chunkStart + c.keepBytes), c.wav, NamesAndText::dropped);
+    const Bytes cut = prefix(source.bytes, chunkStart + c.keepBytes);
+    const ConversionResult result = convert(dir.path(), cut, c.wav, NamesAndText::dropped);
     EXPECT_EQ(result.warnings, c.warnings);
     const test::SndfileContents out = test::readWithSndfile(dir / (c.wav ? "out.aif" : "out.wav"));
     EXPECT_EQ(out.frames, c.frames);
