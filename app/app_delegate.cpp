@@ -1,10 +1,10 @@
-#include "app_delegate.h"
+#include "app/app_delegate.h"
 
 #include <QFileInfo>
 #include <QFileOpenEvent>
 
-#include "local_paths.h"
-#include "view_controller.h"
+#include "app/local_paths.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 

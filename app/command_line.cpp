@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "app/command_line.h"
 
-#include "texts.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "drop_view.h"
+#include "app/drop_view.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -10,9 +10,9 @@
 #include <QPen>
 #include <QUrl>
 
-#include "drop_view_delegate.h"
-#include "local_paths.h"
-#include "qt_texts.h"
+#include "app/drop_view_delegate.h"
+#include "app/local_paths.h"
+#include "text/qt/qt_texts.h"
 
 namespace korvalt {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app_delegate.h"
-#include "command_line.h"
-#include "instance_channel.h"
-#include "main_window.h"
-#include "quit_signals.h"
-#include "texts.h"
-#include "version_info.h"
+#include "app/app_delegate.h"
+#include "app/command_line.h"
+#include "app/instance_channel.h"
+#include "app/main_window.h"
+#include "app/quit_signals.h"
+#include "text/texts.h"
+#include "batch/version_info.h"
 
 int main(int argc, char* argv[]) {
   // Past a file-size limit a write then fails with EFBIG, which is reported

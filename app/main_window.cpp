@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,10 +11,10 @@
 #include <QSettings>
 #include <QStyle>
 
-#include "app_delegate.h"
-#include "qt_texts.h"
-#include "version_info.h"
-#include "view_controller.h"
+#include "app/app_delegate.h"
+#include "text/qt/qt_texts.h"
+#include "batch/version_info.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 

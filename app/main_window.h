@@ -5,7 +5,7 @@
 
 #include <QMainWindow>
 
-#include "view_controller.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 

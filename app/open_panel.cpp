@@ -1,4 +1,4 @@
-#include "open_panel.h"
+#include "app/open_panel.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
@@ -13,9 +13,9 @@
 #include <QSettings>
 #include <QTreeView>
 
-#include "audio_files.h"
-#include "local_paths.h"
-#include "qt_texts.h"
+#include "batch/audio_files.h"
+#include "app/local_paths.h"
+#include "text/qt/qt_texts.h"
 
 namespace korvalt {
 

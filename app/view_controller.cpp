@@ -1,4 +1,4 @@
-#include "view_controller.h"
+#include "app/view_controller.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -16,18 +16,18 @@
 #include <memory>
 #include <optional>
 
-#include "app_delegate.h"
-#include "audio_files.h"
-#include "batch_runner.h"
-#include "batch_sources.h"
-#include "drop_view.h"
-#include "open_panel.h"
-#include "qt_texts.h"
-#include "report_line.h"
-#include "eliding_label.h"
-#include "status_texts.h"
+#include "app/app_delegate.h"
+#include "batch/audio_files.h"
+#include "batch/batch_runner.h"
+#include "batch/batch_sources.h"
+#include "app/drop_view.h"
+#include "app/open_panel.h"
+#include "text/qt/qt_texts.h"
+#include "batch/report_line.h"
+#include "widgets/eliding_label.h"
+#include "batch/status_texts.h"
 #ifdef KORVALT_UPDATE_CHECK
-#include "update_command.h"
+#include "update/update_command.h"
 #endif
 
 namespace korvalt {

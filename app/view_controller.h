@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion_options.h"
-#include "conversion_types.h"
-#include "drop_view_delegate.h"
-#include "output_location.h"
-#include "window_settings.h"
-#include "work_queue.h"
+#include "engine/conversion_options.h"
+#include "engine/conversion_types.h"
+#include "app/drop_view_delegate.h"
+#include "engine/output_location.h"
+#include "app/window_settings.h"
+#include "app/work_queue.h"
 
 class QCheckBox;
 class QLabel;

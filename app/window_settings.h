@@ -5,9 +5,9 @@
 #include <array>
 #include <cstddef>
 
-#include "catalog.h"
-#include "conversion_options.h"
-#include "output_location.h"
+#include "engine/conversion_options.h"
+#include "engine/output_location.h"
+#include "text/catalog.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "work_queue.h"
+#include "app/work_queue.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "audio_files.h"
+#include "batch/audio_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,14 +7,14 @@
 #include <system_error>
 #include <utility>
 
-#include "ascii_case.h"
-#include "file_identity.h"
-#include "format_detection.h"
-#include "name_order.h"
-#include "output_location.h"
-#include "sound_format.h"
-#include "system.h"
-#include "path_text.h"
+#include "batch/ascii_case.h"
+#include "engine/file_identity.h"
+#include "engine/format_detection.h"
+#include "batch/name_order.h"
+#include "engine/output_location.h"
+#include "engine/sound_format.h"
+#include "platform/system.h"
+#include "platform/path_text.h"
 
 namespace korvalt {
 

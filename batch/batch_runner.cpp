@@ -1,4 +1,4 @@
-#include "batch_runner.h"
+#include "batch/batch_runner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "ascii_case.h"
-#include "batch_sources.h"
-#include "folder_flushes.h"
-#include "path_text.h"
+#include "batch/ascii_case.h"
+#include "batch/batch_sources.h"
+#include "batch/folder_flushes.h"
+#include "platform/path_text.h"
 
 namespace korvalt {
 

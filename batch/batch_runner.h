@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion_options.h"
-#include "output_location.h"
-#include "report_line.h"
+#include "batch/report_line.h"
+#include "engine/conversion_options.h"
+#include "engine/output_location.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "batch_sources.h"
+#include "batch/batch_sources.h"
 
 #include <map>
 #include <mutex>

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "audio_files.h"
-#include "file_identity.h"
+#include "batch/audio_files.h"
+#include "engine/file_identity.h"
 
 namespace korvalt {
 

@@ -1,15 +1,15 @@
-#include "file_description.h"
+#include "batch/file_description.h"
 
 #include <exception>
 
-#include "conversion_job.h"
-#include "conversion_error.h"
-#include "format_detection.h"
-#include "mapped_file.h"
-#include "mapped_read_guard.h"
-#include "sound.h"
-#include "sound_reader.h"
-#include "wav_sound.h"
+#include "engine/conversion_job.h"
+#include "engine/conversion_error.h"
+#include "engine/format_detection.h"
+#include "engine/mapped_file.h"
+#include "engine/mapped_read_guard.h"
+#include "engine/sound.h"
+#include "engine/sound_reader.h"
+#include "engine/wav_sound.h"
 
 namespace korvalt {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chunk_entry.h"
-#include "sound_format.h"
+#include "engine/chunk_entry.h"
+#include "engine/sound_format.h"
 
 namespace korvalt {
 

@@ -1,7 +1,7 @@
-#include "folder_flushes.h"
+#include "batch/folder_flushes.h"
 
-#include "output_folder.h"
-#include "path_text.h"
+#include "engine/output_folder.h"
+#include "platform/path_text.h"
 
 namespace korvalt {
 

@@ -1,6 +1,6 @@
-#include "name_order.h"
+#include "batch/name_order.h"
 
-#include "ascii_case.h"
+#include "batch/ascii_case.h"
 
 namespace korvalt {
 

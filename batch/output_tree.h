@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "audio_files.h"
+#include "batch/audio_files.h"
 
 namespace korvalt {
 

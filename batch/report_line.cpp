@@ -1,11 +1,11 @@
-#include "report_line.h"
+#include "batch/report_line.h"
 
-#include "batch_sources.h"
-#include "conversion_error.h"
-#include "conversion_job.h"
-#include "output_folder.h"
-#include "texts.h"
-#include "path_text.h"
+#include "batch/batch_sources.h"
+#include "engine/conversion_error.h"
+#include "engine/conversion_job.h"
+#include "engine/output_folder.h"
+#include "text/texts.h"
+#include "platform/path_text.h"
 
 namespace korvalt {
 

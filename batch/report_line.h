@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "conversion_options.h"
-#include "conversion_types.h"
-#include "output_file.h"
-#include "output_location.h"
-#include "printable_text.h"
+#include "engine/conversion_options.h"
+#include "engine/conversion_types.h"
+#include "engine/output_file.h"
+#include "engine/output_location.h"
+#include "text/printable_text.h"
 
 namespace korvalt {
 

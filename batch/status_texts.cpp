@@ -1,7 +1,7 @@
-#include "status_texts.h"
+#include "batch/status_texts.h"
 
-#include "report_line.h"
-#include "texts.h"
+#include "batch/report_line.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

@@ -1,6 +1,6 @@
-#include "version_info.h"
+#include "batch/version_info.h"
 
-#include "texts.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

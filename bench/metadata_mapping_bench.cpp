@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "aiff_to_wav_mapping.h"
-#include "wav_to_aiff_mapping.h"
+#include "engine/aiff_to_wav_mapping.h"
+#include "engine/wav_to_aiff_mapping.h"
 
 namespace {
 

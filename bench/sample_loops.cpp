@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "sample_conversion.h"
+#include "engine/sample_conversion.h"
 
 namespace {
 

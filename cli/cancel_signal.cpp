@@ -1,8 +1,8 @@
-#include "cancel_signal.h"
+#include "cli/cancel_signal.h"
 
 #include <atomic>
 
-#include "system.h"
+#include "platform/system.h"
 
 namespace korvalt::cli {
 

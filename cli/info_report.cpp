@@ -1,4 +1,4 @@
-#include "info_report.h"
+#include "cli/info_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "path_text.h"
-#include "report_line.h"
-#include "summary.h"
-#include "texts.h"
-#include "utf8.h"
+#include "platform/path_text.h"
+#include "batch/report_line.h"
+#include "engine/summary.h"
+#include "text/texts.h"
+#include "text/utf8.h"
 
 namespace korvalt::cli {
 

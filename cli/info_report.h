@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_options.h"
-#include "file_description.h"
+#include "batch/file_description.h"
+#include "engine/conversion_options.h"
 
 namespace korvalt::cli {
 

@@ -13,22 +13,22 @@
 #include <system_error>
 #include <vector>
 
-#include "audio_files.h"
-#include "batch_runner.h"
-#include "batch_sources.h"
-#include "file_description.h"
-#include "info_report.h"
-#include "cancel_signal.h"
-#include "conversion_error.h"
-#include "options.h"
-#include "output_tree.h"
-#include "progress_bar.h"
-#include "report_line.h"
-#include "status_texts.h"
-#include "system.h"
-#include "texts.h"
-#include "version_info.h"
-#include "path_text.h"
+#include "batch/audio_files.h"
+#include "batch/batch_runner.h"
+#include "batch/batch_sources.h"
+#include "batch/file_description.h"
+#include "cli/info_report.h"
+#include "cli/cancel_signal.h"
+#include "engine/conversion_error.h"
+#include "cli/options.h"
+#include "batch/output_tree.h"
+#include "cli/progress_bar.h"
+#include "batch/report_line.h"
+#include "batch/status_texts.h"
+#include "platform/system.h"
+#include "text/texts.h"
+#include "batch/version_info.h"
+#include "platform/path_text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <getopt.h>
 
 #include <cstring>
 #include <iterator>
 
-#include "texts.h"
-#include "path_text.h"
+#include "text/texts.h"
+#include "platform/path_text.h"
 
 namespace korvalt::cli {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_options.h"
-#include "output_location.h"
+#include "engine/conversion_options.h"
+#include "engine/output_location.h"
 
 namespace korvalt::cli {
 

@@ -1,14 +1,14 @@
-#include "progress_bar.h"
+#include "cli/progress_bar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <span>
 
-#include "report_line.h"
-#include "system.h"
-#include "texts.h"
-#include "utf8.h"
+#include "batch/report_line.h"
+#include "platform/system.h"
+#include "text/texts.h"
+#include "text/utf8.h"
 
 namespace korvalt::cli {
 

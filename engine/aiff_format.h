@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_view.h"
-#include "chunk_entry.h"
+#include "engine/byte_view.h"
+#include "engine/chunk_entry.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
-#include "aiff_metadata_chunks.h"
+#include "engine/aiff_metadata_chunks.h"
 
 #include <span>
 #include <string>
 
-#include "text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace korvalt {
 

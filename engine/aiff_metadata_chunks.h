@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "aiff_format.h"
-#include "byte_writer.h"
-#include "wav_to_aiff_mapping.h"
+#include "engine/aiff_format.h"
+#include "engine/byte_writer.h"
+#include "engine/wav_to_aiff_mapping.h"
 
 namespace korvalt {
 

@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <string>
 
-#include "aiff_format.h"
-#include "aiff_sound.h"
-#include "chunk_walker.h"
-#include "conversion_error.h"
-#include "other_chunks.h"
-#include "summary.h"
-#include "text_encoding.h"
-#include "texts.h"
-#include "view_chars.h"
+#include "engine/aiff_format.h"
+#include "engine/aiff_sound.h"
+#include "engine/chunk_walker.h"
+#include "engine/conversion_error.h"
+#include "engine/other_chunks.h"
+#include "engine/summary.h"
+#include "engine/view_chars.h"
+#include "text/text_encoding.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

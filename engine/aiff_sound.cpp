@@ -1,9 +1,9 @@
-#include "aiff_sound.h"
+#include "engine/aiff_sound.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "loop_marker_names.h"
+#include "engine/loop_marker_names.h"
 
 namespace korvalt {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "aiff_format.h"
-#include "byte_view.h"
-#include "sound.h"
+#include "engine/aiff_format.h"
+#include "engine/byte_view.h"
+#include "engine/sound.h"
 
 namespace korvalt {
 

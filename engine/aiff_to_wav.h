@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "byte_view.h"
-#include "conversion_options.h"
-#include "conversion_types.h"
-#include "mapped_file.h"
-#include "output_file.h"
+#include "engine/byte_view.h"
+#include "engine/conversion_options.h"
+#include "engine/conversion_types.h"
+#include "engine/mapped_file.h"
+#include "engine/output_file.h"
 
 namespace korvalt {
 

@@ -1,6 +1,6 @@
-#include "aiff_to_wav_mapping.h"
+#include "engine/aiff_to_wav_mapping.h"
 
-#include "aiff_sound.h"
+#include "engine/aiff_sound.h"
 
 namespace korvalt {
 

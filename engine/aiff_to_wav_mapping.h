@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "conversion_options.h"
-#include "fit_to_wav.h"
-#include "summary.h"
+#include "engine/aiff_format.h"
+#include "engine/conversion_options.h"
+#include "engine/fit_to_wav.h"
+#include "engine/summary.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "byte_view.h"
+#include "engine/byte_view.h"
 
 #include <algorithm>
 #include <cstring>

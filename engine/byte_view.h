@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "byte_order.h"
+#include "engine/byte_order.h"
 
 namespace korvalt {
 

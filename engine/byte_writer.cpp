@@ -1,4 +1,4 @@
-#include "byte_writer.h"
+#include "engine/byte_writer.h"
 
 #include <algorithm>
 #include <stdexcept>

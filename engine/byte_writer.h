@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_order.h"
+#include "engine/byte_order.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "chunk_walker.h"
+#include "engine/chunk_walker.h"
 
 #include <algorithm>
 

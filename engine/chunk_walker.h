@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "byte_order.h"
-#include "byte_view.h"
+#include "engine/byte_order.h"
+#include "engine/byte_view.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
-#include "conversion_error.h"
+#include "engine/conversion_error.h"
 
 #include <system_error>
 
-#include "system.h"
-#include "texts.h"
+#include "platform/system.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
-#include "conversion_job.h"
+#include "engine/conversion_job.h"
 
-#include "aiff_to_wav.h"
-#include "format_detection.h"
-#include "output_location.h"
-#include "wav_to_aiff.h"
+#include "engine/aiff_to_wav.h"
+#include "engine/format_detection.h"
+#include "engine/output_location.h"
+#include "engine/wav_to_aiff.h"
 
 namespace korvalt {
 

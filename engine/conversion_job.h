@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "conversion_options.h"
-#include "conversion_types.h"
-#include "file_identity.h"
-#include "mapped_file.h"
-#include "output_file.h"
-#include "output_location.h"
-#include "sound_format.h"
+#include "engine/conversion_options.h"
+#include "engine/conversion_types.h"
+#include "engine/file_identity.h"
+#include "engine/mapped_file.h"
+#include "engine/output_file.h"
+#include "engine/output_location.h"
+#include "engine/sound_format.h"
 
 namespace korvalt {
 

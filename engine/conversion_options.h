@@ -1,7 +1,7 @@
 #pragma once
 // How a file is converted, apart from where its output goes.
 
-#include "conversion_types.h"
+#include "engine/conversion_types.h"
 
 namespace korvalt {
 

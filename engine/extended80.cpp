@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "aiff_format.h"
+#include "engine/aiff_format.h"
 
 namespace korvalt {
 

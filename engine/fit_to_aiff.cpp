@@ -1,15 +1,15 @@
-#include "fit_to_aiff.h"
+#include "engine/fit_to_aiff.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "aiff_sound.h"
-#include "file_value_hash.h"
-#include "loop_marker_names.h"
-#include "other_chunks.h"
-#include "text_encoding.h"
-#include "texts.h"
+#include "engine/aiff_sound.h"
+#include "engine/file_value_hash.h"
+#include "engine/loop_marker_names.h"
+#include "engine/other_chunks.h"
+#include "text/text_encoding.h"
+#include "text/texts.h"
 
 namespace korvalt {
 namespace {

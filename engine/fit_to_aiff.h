@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "conversion_options.h"
-#include "sound.h"
+#include "engine/aiff_format.h"
+#include "engine/conversion_options.h"
+#include "engine/sound.h"
 
 namespace korvalt {
 

@@ -1,14 +1,14 @@
-#include "fit_to_wav.h"
+#include "engine/fit_to_wav.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "loop_marker_names.h"
-#include "other_chunks.h"
-#include "texts.h"
-#include "wav_sound.h"
+#include "engine/loop_marker_names.h"
+#include "engine/other_chunks.h"
+#include "text/texts.h"
+#include "engine/wav_sound.h"
 
 namespace korvalt {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion_options.h"
-#include "sound.h"
-#include "wav_format.h"
+#include "engine/conversion_options.h"
+#include "engine/sound.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 

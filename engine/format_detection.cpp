@@ -1,10 +1,10 @@
-#include "format_detection.h"
+#include "engine/format_detection.h"
 
 #include <system_error>
 
-#include "conversion_error.h"
-#include "mapped_file.h"
-#include "texts.h"
+#include "engine/conversion_error.h"
+#include "engine/mapped_file.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

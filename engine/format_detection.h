@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "sound_format.h"
+#include "engine/sound_format.h"
 
 namespace korvalt {
 

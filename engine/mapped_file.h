@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "byte_view.h"
-#include "file_descriptor.h"
+#include "engine/byte_view.h"
+#include "engine/file_descriptor.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "mapped_read_guard.h"
+#include "engine/mapped_read_guard.h"
 
 // The guards of this thread, the same on every system; posix/ and windows/
 // hold what turns a failed page into a failed guard.

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "mapped_file.h"
+#include "engine/mapped_file.h"
 
 namespace korvalt {
 

@@ -1,10 +1,10 @@
-#include "other_chunks.h"
+#include "engine/other_chunks.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "texts.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

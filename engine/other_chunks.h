@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "conversion_types.h"
+#include "engine/conversion_types.h"
 
 namespace korvalt {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "file_descriptor.h"
+#include "engine/file_descriptor.h"
 
 namespace korvalt {
 

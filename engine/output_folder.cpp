@@ -1,12 +1,12 @@
-#include "output_folder.h"
+#include "engine/output_folder.h"
 
 #include <cerrno>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
-#include "conversion_error.h"
-#include "system.h"
+#include "engine/conversion_error.h"
+#include "platform/system.h"
 
 namespace korvalt {
 

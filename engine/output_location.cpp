@@ -1,5 +1,5 @@
-#include "output_location.h"
-#include "path_text.h"
+#include "engine/output_location.h"
+#include "platform/path_text.h"
 
 #include <cstdint>
 #include <memory>

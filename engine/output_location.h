@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "conversion_types.h"
-#include "file_identity.h"
-#include "output_file.h"
-#include "sound_format.h"
+#include "engine/conversion_types.h"
+#include "engine/file_identity.h"
+#include "engine/output_file.h"
+#include "engine/sound_format.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "piece_buffer.h"
+#include "engine/piece_buffer.h"
 
 #include <stdexcept>
 

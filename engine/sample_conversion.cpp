@@ -1,4 +1,4 @@
-#include "sample_conversion.h"
+#include "engine/sample_conversion.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "sample_layout.h"
+#include "engine/sample_layout.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "sample_pieces.h"
+#include "engine/sample_pieces.h"
 
 #include <sched.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "mapped_read_guard.h"
-#include "piece_buffer.h"
+#include "engine/mapped_read_guard.h"
+#include "engine/piece_buffer.h"
 
 namespace korvalt {
 

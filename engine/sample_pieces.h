@@ -20,9 +20,9 @@
 #include <functional>
 #include <span>
 
-#include "conversion_types.h"
-#include "mapped_file.h"
-#include "output_file.h"
+#include "engine/conversion_types.h"
+#include "engine/mapped_file.h"
+#include "engine/output_file.h"
 
 namespace korvalt {
 

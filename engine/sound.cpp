@@ -1,4 +1,4 @@
-#include "sound.h"
+#include "engine/sound.h"
 
 #include <cmath>
 

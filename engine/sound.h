@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "chunk_entry.h"
-#include "chunk_walker.h"
-#include "sound_format.h"
+#include "engine/chunk_entry.h"
+#include "engine/chunk_walker.h"
+#include "engine/sound_format.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "sound_format.h"
+#include "engine/sound_format.h"
 
 namespace korvalt {
 

@@ -1,7 +1,7 @@
-#include "sound_reader.h"
+#include "engine/sound_reader.h"
 
-#include "aiff_sound.h"
-#include "wav_sound.h"
+#include "engine/aiff_sound.h"
+#include "engine/wav_sound.h"
 
 namespace korvalt {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Any supported file as a Sound, by its format.
 
-#include "byte_view.h"
-#include "sound.h"
-#include "sound_format.h"
+#include "engine/byte_view.h"
+#include "engine/sound.h"
+#include "engine/sound_format.h"
 
 namespace korvalt {
 

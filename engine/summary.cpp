@@ -1,8 +1,8 @@
-#include "summary.h"
+#include "engine/summary.h"
 
 #include <vector>
 
-#include "texts.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

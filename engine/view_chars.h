@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "byte_view.h"
+#include "engine/byte_view.h"
 
 namespace korvalt {
 

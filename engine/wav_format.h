@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_view.h"
-#include "chunk_walker.h"
-#include "chunk_entry.h"
+#include "engine/byte_view.h"
+#include "engine/chunk_walker.h"
+#include "engine/chunk_entry.h"
 
 namespace korvalt {
 

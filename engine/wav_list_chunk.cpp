@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <string>
 
-#include "chunk_walker.h"
-#include "other_chunks.h"
-#include "text_encoding.h"
-#include "view_chars.h"
-#include "wav_format.h"
+#include "engine/chunk_walker.h"
+#include "engine/other_chunks.h"
+#include "engine/view_chars.h"
+#include "engine/wav_format.h"
+#include "text/text_encoding.h"
 
 namespace korvalt {
 

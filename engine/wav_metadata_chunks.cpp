@@ -1,9 +1,9 @@
-#include "wav_metadata_chunks.h"
+#include "engine/wav_metadata_chunks.h"
 
 #include <string>
 #include <string_view>
 
-#include "chunk_walker.h"
+#include "engine/chunk_walker.h"
 
 namespace korvalt {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "aiff_to_wav_mapping.h"
-#include "byte_writer.h"
-#include "wav_format.h"
+#include "engine/aiff_to_wav_mapping.h"
+#include "engine/byte_writer.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <string>
 
-#include "chunk_walker.h"
-#include "conversion_error.h"
-#include "other_chunks.h"
-#include "summary.h"
-#include "texts.h"
-#include "wav_format.h"
+#include "engine/chunk_walker.h"
+#include "engine/conversion_error.h"
+#include "engine/other_chunks.h"
+#include "engine/summary.h"
+#include "engine/wav_format.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

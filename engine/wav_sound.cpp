@@ -1,9 +1,9 @@
-#include "wav_sound.h"
+#include "engine/wav_sound.h"
 
 #include <unordered_map>
 
-#include "file_value_hash.h"
-#include "other_chunks.h"
+#include "engine/file_value_hash.h"
+#include "engine/other_chunks.h"
 
 namespace korvalt {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "byte_view.h"
-#include "sound.h"
-#include "wav_format.h"
+#include "engine/byte_view.h"
+#include "engine/sound.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 

@@ -1,4 +1,4 @@
-#include "wav_to_aiff.h"
+#include "engine/wav_to_aiff.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "aiff_metadata_chunks.h"
-#include "byte_writer.h"
-#include "chunk_walker.h"
-#include "conversion_error.h"
-#include "mapped_file.h"
-#include "mapped_read_guard.h"
-#include "other_chunks.h"
-#include "output_file.h"
-#include "sample_conversion.h"
-#include "sample_layout.h"
-#include "sample_pieces.h"
-#include "summary.h"
-#include "texts.h"
-#include "wav_format.h"
-#include "wav_sound.h"
-#include "wav_to_aiff_mapping.h"
+#include "engine/aiff_format.h"
+#include "engine/aiff_metadata_chunks.h"
+#include "engine/byte_writer.h"
+#include "engine/chunk_walker.h"
+#include "engine/conversion_error.h"
+#include "engine/mapped_file.h"
+#include "engine/mapped_read_guard.h"
+#include "engine/other_chunks.h"
+#include "engine/output_file.h"
+#include "engine/sample_conversion.h"
+#include "engine/sample_layout.h"
+#include "engine/sample_pieces.h"
+#include "engine/summary.h"
+#include "text/texts.h"
+#include "engine/wav_format.h"
+#include "engine/wav_sound.h"
+#include "engine/wav_to_aiff_mapping.h"
 
 namespace korvalt {
 

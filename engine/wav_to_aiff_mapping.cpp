@@ -1,6 +1,6 @@
-#include "wav_to_aiff_mapping.h"
+#include "engine/wav_to_aiff_mapping.h"
 
-#include "wav_sound.h"
+#include "engine/wav_sound.h"
 
 namespace korvalt {
 

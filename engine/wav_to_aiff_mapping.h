@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion_options.h"
-#include "fit_to_aiff.h"
-#include "summary.h"
-#include "wav_format.h"
+#include "engine/conversion_options.h"
+#include "engine/fit_to_aiff.h"
+#include "engine/summary.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 

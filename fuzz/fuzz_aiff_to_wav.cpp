@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "aiff_format.h"
-#include "aiff_to_wav.h"
-#include "fuzz_conversion.h"
-#include "text_encoding.h"
-#include "wav_format.h"
+#include "engine/aiff_format.h"
+#include "engine/aiff_to_wav.h"
+#include "fuzz/fuzz_conversion.h"
+#include "text/text_encoding.h"
+#include "engine/wav_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvalt;

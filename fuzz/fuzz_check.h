@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "chunk_walker.h"
+#include "engine/chunk_walker.h"
 
 namespace korvalt::fuzz {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <system_error>
 
-#include "conversion_error.h"
-#include "conversion_types.h"
-#include "fuzz_check.h"
-#include "mapped_file.h"
+#include "engine/conversion_error.h"
+#include "engine/conversion_types.h"
+#include "engine/mapped_file.h"
+#include "fuzz/fuzz_check.h"
 
 namespace korvalt::fuzz {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "text_codec.h"
-#include "utf16_text.h"
-#include "version_file.h"
+#include "update/core/text_codec.h"
+#include "update/core/utf16_text.h"
+#include "update/core/version_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion_error.h"
-#include "fuzz_check.h"
-#include "wav_format.h"
+#include "engine/conversion_error.h"
+#include "engine/wav_format.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using korvalt::fuzz::require;

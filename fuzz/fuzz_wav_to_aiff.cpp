@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "aiff_format.h"
-#include "fuzz_conversion.h"
-#include "wav_format.h"
-#include "wav_to_aiff.h"
+#include "engine/aiff_format.h"
+#include "engine/wav_format.h"
+#include "engine/wav_to_aiff.h"
+#include "fuzz/fuzz_conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvalt;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk_builder.h"
+#include "tests/support/chunk_builder.h"
 
 namespace {
 

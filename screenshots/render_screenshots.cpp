@@ -19,13 +19,13 @@
 #include <fstream>
 #include <string>
 
-#include "app_test_support.h"
-#include "chunk_builder.h"
-#include "main_window.h"
-#include "novelo_window_controller.h"
-#include "report_line.h"
-#include "texts.h"
-#include "view_controller.h"
+#include "app/main_window.h"
+#include "app/view_controller.h"
+#include "batch/report_line.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/chunk_builder.h"
+#include "text/texts.h"
+#include "update/novelo_window_controller.h"
 
 namespace {
 

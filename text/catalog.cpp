@@ -1,13 +1,13 @@
-#include "catalog.h"
+#include "text/catalog.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "catalog_lookup.h"
-#include "number_text.h"
-#include "path_text.h"
-#include "system.h"
+#include "platform/path_text.h"
+#include "platform/system.h"
+#include "text/catalog_lookup.h"
+#include "text/number_text.h"
 
 namespace korvalt {
 

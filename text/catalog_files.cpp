@@ -11,10 +11,10 @@
 #include <sstream>
 #include <vector>
 
-#include "catalog_lookup.h"
-#include "mo_catalog.h"
-#include "path_text.h"
-#include "system.h"
+#include "text/catalog_lookup.h"
+#include "text/mo_catalog.h"
+#include "platform/path_text.h"
+#include "platform/system.h"
 
 namespace korvalt::detail {
 

@@ -1,6 +1,6 @@
 #include <libintl.h>
 
-#include "catalog_lookup.h"
+#include "text/catalog_lookup.h"
 
 namespace korvalt::detail {
 

@@ -1,4 +1,4 @@
-#include "mo_catalog.h"
+#include "text/mo_catalog.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "placeholders.h"
+#include "text/placeholders.h"
 
 namespace korvalt {
 

@@ -1,6 +1,6 @@
-#include "printable_text.h"
+#include "text/printable_text.h"
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace korvalt {
 

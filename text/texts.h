@@ -1,6 +1,6 @@
 #pragma once
 // The text library: catalog lookup, the placeholder filler and number texts.
 
-#include "catalog.h"
-#include "number_text.h"
-#include "placeholders.h"
+#include "text/catalog.h"
+#include "text/number_text.h"
+#include "text/placeholders.h"

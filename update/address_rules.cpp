@@ -1,4 +1,4 @@
-#include "address_rules.h"
+#include "update/address_rules.h"
 
 #include <QHostAddress>
 

@@ -1,4 +1,4 @@
-#include "novelo_window_controller.h"
+#include "update/novelo_window_controller.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -22,12 +22,12 @@
 #include <memory>
 #include <optional>
 
-#include "address_rules.h"
-#include "qt_texts.h"
-#include "eliding_label.h"
-#include "spinning_wheel.h"
-#include "version_file.h"
-#include "version_text.h"
+#include "update/address_rules.h"
+#include "text/qt/qt_texts.h"
+#include "widgets/eliding_label.h"
+#include "update/spinning_wheel.h"
+#include "update/core/version_file.h"
+#include "update/core/version_text.h"
 
 namespace korvalt {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "novelo_ergebnis.h"
+#include "update/core/novelo_ergebnis.h"
 
 class QDialog;
 class QFrame;

@@ -1,6 +1,6 @@
-#include "shared_update_controller.h"
+#include "update/shared_update_controller.h"
 
-#include "novelo_window_controller.h"
+#include "update/novelo_window_controller.h"
 
 namespace korvalt {
 

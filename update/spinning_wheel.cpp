@@ -1,4 +1,4 @@
-#include "spinning_wheel.h"
+#include "update/spinning_wheel.h"
 
 #include <QPainter>
 #include <QPalette>

@@ -1,8 +1,8 @@
-#include "update_command.h"
+#include "update/update_command.h"
 
-#include "novelo_window_controller.h"
-#include "shared_update_controller.h"
-#include "update_settings.h"
+#include "update/novelo_window_controller.h"
+#include "update/shared_update_controller.h"
+#include "update/update_settings.h"
 
 namespace korvalt {
 

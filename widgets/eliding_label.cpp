@@ -1,4 +1,4 @@
-#include "eliding_label.h"
+#include "widgets/eliding_label.h"
 
 #include <QHelpEvent>
 #include <QPainter>

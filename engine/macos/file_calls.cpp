@@ -1,4 +1,4 @@
-#include "file_calls.h"
+#include "engine/posix/file_calls.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "mapped_file.h"
+#include "engine/mapped_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "conversion_error.h"
+#include "engine/conversion_error.h"
 
 namespace korvalt {
 

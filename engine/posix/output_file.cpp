@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "engine/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <system_error>
 
-#include "conversion_error.h"
-#include "conversion_types.h"
-#include "output_folder.h"
-#include "file_calls.h"
+#include "engine/conversion_error.h"
+#include "engine/conversion_types.h"
+#include "engine/output_folder.h"
+#include "engine/posix/file_calls.h"
 
 namespace korvalt {
 

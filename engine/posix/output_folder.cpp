@@ -1,4 +1,4 @@
-#include "output_folder.h"
+#include "engine/output_folder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "conversion_error.h"
-#include "file_calls.h"
-#include "file_descriptor.h"
+#include "engine/conversion_error.h"
+#include "engine/file_descriptor.h"
+#include "engine/posix/file_calls.h"
 
 namespace korvalt {
 

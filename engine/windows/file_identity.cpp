@@ -1,4 +1,4 @@
-#include "file_identity.h"
+#include "engine/file_identity.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "mapped_file.h"
+#include "engine/mapped_file.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "conversion_error.h"
-#include "windows_error.h"
+#include "engine/conversion_error.h"
+#include "platform/windows/windows_error.h"
 
 namespace korvalt {
 

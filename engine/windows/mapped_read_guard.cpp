@@ -1,4 +1,4 @@
-#include "mapped_read_guard.h"
+#include "engine/mapped_read_guard.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "engine/output_file.h"
 
 // FileDispositionInfoEx: the headers of Windows 10 1709 (the MinGW-w64
 // headers compare the long NTDDI-style number here).
@@ -16,12 +16,12 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion_error.h"
-#include "conversion_types.h"
-#include "output_folder.h"
-#include "windows_error.h"
-#include "path_text.h"
-#include "system.h"
+#include "engine/conversion_error.h"
+#include "engine/conversion_types.h"
+#include "engine/output_folder.h"
+#include "platform/windows/windows_error.h"
+#include "platform/path_text.h"
+#include "platform/system.h"
 
 // The file is written under a hidden name and made to go when its handle
 // closes, so that the system removes it when the process ends in any way

@@ -1,4 +1,4 @@
-#include "output_folder.h"
+#include "engine/output_folder.h"
 
 #include <windows.h>
 

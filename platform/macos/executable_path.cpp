@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "system.h"
+#include "platform/system.h"
 
 namespace korvalt::platform {
 

@@ -1,4 +1,4 @@
-#include "system.h"
+#include "platform/system.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "wide_text.h"
-#include "windows_error.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/windows_error.h"
 
 namespace korvalt::platform {
 

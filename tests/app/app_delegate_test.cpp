@@ -1,7 +1,7 @@
 // Files opened from outside: kept until the window has loaded, then one
 // batch; afterwards a batch at once.
 
-#include "app_delegate.h"
+#include "app/app_delegate.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <QPlainTextEdit>
 #include <memory>
 
-#include "app_test_support.h"
-#include "local_paths.h"
-#include "view_controller.h"
+#include "app/local_paths.h"
+#include "app/view_controller.h"
+#include "tests/app/app_test_support.h"
 
 namespace korvalt {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "report_line.h"
-#include "temp_dir.h"
-#include "view_controller.h"
+#include "engine/conversion_error.h"
+#include "batch/report_line.h"
+#include "tests/support/temp_dir.h"
+#include "app/view_controller.h"
 
 namespace korvalt::test {
 

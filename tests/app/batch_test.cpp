@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <memory>
 
-#include "app_test_support.h"
-#include "view_controller.h"
+#include "tests/app/app_test_support.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 namespace {

@@ -1,13 +1,13 @@
 // korvalt's own options, read before Qt starts; and the About box's text.
 
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "main_window.h"
+#include "app/main_window.h"
 
 namespace korvalt {
 namespace {

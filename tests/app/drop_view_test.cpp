@@ -1,4 +1,4 @@
-#include "drop_view.h"
+#include "app/drop_view.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "drop_view_delegate.h"
+#include "app/drop_view_delegate.h"
 
 namespace korvalt {
 namespace {

@@ -1,6 +1,6 @@
 // A second launch hands its files to the running program and ends.
 
-#include "instance_channel.h"
+#include "app/instance_channel.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -23,9 +23,9 @@
 #include <string>
 #include <thread>
 
-#include "app_test_support.h"
-#include "chunk_builder.h"
-#include "local_paths.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/chunk_builder.h"
+#include "app/local_paths.h"
 
 namespace korvalt {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "instance_channel.h"
+#include "app/instance_channel.h"
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);

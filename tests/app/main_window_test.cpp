@@ -2,7 +2,7 @@
 // first size fits the screen and its size is kept between runs; the Stop
 // command in the File menu and on Esc; a mnemonic for every control.
 
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@
 #include <QTimer>
 #include <set>
 
-#include "app_test_support.h"
-#include "open_panel.h"
-#include "view_controller.h"
+#include "tests/app/app_test_support.h"
+#include "app/open_panel.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 namespace {

@@ -1,6 +1,6 @@
 // The open panel: files and folders chosen together reach the batch.
 
-#include "open_panel.h"
+#include "app/open_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <functional>
 #include <memory>
 
-#include "app_test_support.h"
-#include "local_paths.h"
-#include "view_controller.h"
+#include "tests/app/app_test_support.h"
+#include "app/local_paths.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 namespace {

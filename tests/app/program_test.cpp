@@ -7,9 +7,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "app_test_support.h"
-#include "instance_channel.h"
-#include "local_paths.h"
+#include "app/instance_channel.h"
+#include "app/local_paths.h"
+#include "tests/app/app_test_support.h"
 
 namespace korvalt {
 namespace {

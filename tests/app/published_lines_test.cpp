@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
-#include "chunk_builder.h"
-#include "sndfile_reader.h"
-#include "view_controller.h"
+#include "app/view_controller.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/chunk_builder.h"
+#include "tests/support/sndfile_reader.h"
 
 namespace korvalt {
 namespace {

@@ -11,11 +11,11 @@
 #include <sys/stat.h>
 #include <memory>
 
-#include "app_test_support.h"
-#include "chunk_builder.h"
-#include "local_paths.h"
-#include "report_line.h"
-#include "view_controller.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/chunk_builder.h"
+#include "app/local_paths.h"
+#include "batch/report_line.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 namespace {

@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "app_test_support.h"
-#include "eliding_label.h"
-#include "main_window.h"
-#include "novelo_window_controller.h"
-#include "texts.h"
+#include "tests/app/app_test_support.h"
+#include "widgets/eliding_label.h"
+#include "app/main_window.h"
+#include "update/novelo_window_controller.h"
+#include "text/texts.h"
 
 namespace korvalt {
 namespace {

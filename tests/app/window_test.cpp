@@ -12,9 +12,9 @@
 #include <QToolTip>
 #include <memory>
 
-#include "app_test_support.h"
-#include "eliding_label.h"
-#include "view_controller.h"
+#include "tests/app/app_test_support.h"
+#include "widgets/eliding_label.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "audio_files.h"
+#include "batch/audio_files.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,5 +1,5 @@
-#include "batch_runner.h"
-#include "output_file.h"
+#include "batch/batch_runner.h"
+#include "engine/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "chunk_builder.h"
+#include "tests/support/chunk_builder.h"
 #ifndef KORVALT_NO_SNDFILE
-#include "sndfile_reader.h"
+#include "tests/support/sndfile_reader.h"
 #endif
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,13 +1,13 @@
-#include "file_description.h"
+#include "batch/file_description.h"
 
 #include <gtest/gtest.h>
 
-#include "aiff_to_wav.h"
-#include "chunk_builder.h"
-#include "conversion_error.h"
-#include "temp_dir.h"
-#include "wav_format.h"
-#include "wav_to_aiff.h"
+#include "engine/aiff_to_wav.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/conversion_error.h"
+#include "tests/support/temp_dir.h"
+#include "engine/wav_format.h"
+#include "engine/wav_to_aiff.h"
 
 namespace korvalt {
 namespace {

@@ -1,8 +1,8 @@
-#include "folder_flushes.h"
+#include "batch/folder_flushes.h"
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "name_order.h"
+#include "batch/name_order.h"
 
 #include <gtest/gtest.h>
 

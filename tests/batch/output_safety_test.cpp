@@ -16,21 +16,21 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_sources.h"
+#include "batch/batch_sources.h"
 #ifndef _WIN32
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #endif
-#include "chunk_builder.h"
-#include "output_file.h"
-#include "report_line.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/output_file.h"
+#include "batch/report_line.h"
 #ifdef KORVALT_NO_SNDFILE
-#include "aiff_format.h"
-#include "byte_view.h"
-#include "wav_format.h"
+#include "engine/aiff_format.h"
+#include "engine/byte_view.h"
+#include "engine/wav_format.h"
 #else
-#include "sndfile_reader.h"
+#include "tests/support/sndfile_reader.h"
 #endif
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "output_tree.h"
+#include "batch/output_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report_line.h"
+#include "batch/report_line.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "chunk_builder.h"
-#include "conversion_error.h"
-#include "hostile_names.h"
-#include "path_text.h"
-#include "temp_dir.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/conversion_error.h"
+#include "tests/support/hostile_names.h"
+#include "platform/path_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

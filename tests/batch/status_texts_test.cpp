@@ -1,12 +1,12 @@
-#include "status_texts.h"
+#include "batch/status_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 
-#include "environment.h"
-#include "texts.h"
+#include "tests/support/environment.h"
+#include "text/texts.h"
 
 namespace korvalt {
 namespace {

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "chunk_builder.h"
-#include "temp_dir.h"
+#include "tests/support/chunk_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

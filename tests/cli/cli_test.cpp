@@ -24,9 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chunk_builder.h"
-#include "file_description.h"
-#include "temp_dir.h"
+#include "tests/support/chunk_builder.h"
+#include "batch/file_description.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,9 +1,9 @@
-#include "info_report.h"
+#include "cli/info_report.h"
 
 #include <gtest/gtest.h>
 
-#include "hostile_names.h"
-#include "printable_text.h"
+#include "tests/support/hostile_names.h"
+#include "text/printable_text.h"
 
 namespace korvalt::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 
-#include "path_text.h"
+#include "platform/path_text.h"
 
 namespace korvalt::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "progress_bar.h"
+#include "cli/progress_bar.h"
 
 #include <gtest/gtest.h>
 
-#include "hostile_names.h"
+#include "tests/support/hostile_names.h"
 
 namespace korvalt::cli {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "chunk_builder.h"
-#include "rejection_table.h"
-#include "conversion_error.h"
+#include "engine/aiff_format.h"
+#include "tests/support/chunk_builder.h"
+#include "tests/support/rejection_table.h"
+#include "engine/conversion_error.h"
 
 namespace korvalt {
 namespace {

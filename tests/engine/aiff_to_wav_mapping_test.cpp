@@ -1,4 +1,4 @@
-#include "aiff_to_wav_mapping.h"
+#include "engine/aiff_to_wav_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "wav_metadata_chunks.h"
+#include "engine/wav_metadata_chunks.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "aiff_to_wav.h"
+#include "engine/aiff_to_wav.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "byte_view.h"
-#include "chunk_builder.h"
-#include "conversion_error.h"
-#include "mapped_file.h"
-#include "sample_values.h"
+#include "engine/byte_view.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/conversion_error.h"
+#include "engine/mapped_file.h"
+#include "tests/support/sample_values.h"
 #ifndef KORVALT_NO_SNDFILE
-#include "sndfile_reader.h"
+#include "tests/support/sndfile_reader.h"
 #endif
-#include "sparse_file.h"
-#include "summary.h"
-#include "rejection_check.h"
-#include "temp_dir.h"
-#include "wav_format.h"
+#include "tests/support/sparse_file.h"
+#include "engine/summary.h"
+#include "tests/support/rejection_check.h"
+#include "tests/support/temp_dir.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 namespace {

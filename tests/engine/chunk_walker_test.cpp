@@ -1,4 +1,4 @@
-#include "chunk_walker.h"
+#include "engine/chunk_walker.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mapped_file.h"
-#include "sparse_file.h"
-#include "temp_dir.h"
+#include "engine/mapped_file.h"
+#include "tests/support/sparse_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,5 +1,5 @@
-#include "conversion_error.h"
-#include "conversion_types.h"
+#include "engine/conversion_error.h"
+#include "engine/conversion_types.h"
 
 #include <gtest/gtest.h>
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "aiff_to_wav.h"
-#include "chunk_builder.h"
-#include "conversion_error.h"
-#include "conversion_job.h"
-#include "format_detection.h"
-#include "mapped_file.h"
-#include "sndfile_reader.h"
-#include "temp_dir.h"
-#include "wav_to_aiff.h"
+#include "engine/aiff_to_wav.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/conversion_error.h"
+#include "engine/conversion_job.h"
+#include "engine/format_detection.h"
+#include "engine/mapped_file.h"
+#include "tests/support/sndfile_reader.h"
+#include "tests/support/temp_dir.h"
+#include "engine/wav_to_aiff.h"
 
 namespace korvalt {
 namespace {

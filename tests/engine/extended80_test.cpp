@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "aiff_format.h"
+#include "engine/aiff_format.h"
 
 namespace korvalt {
 namespace {

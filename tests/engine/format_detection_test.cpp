@@ -1,12 +1,12 @@
-#include "format_detection.h"
+#include "engine/format_detection.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
-#include "conversion_error.h"
-#include "temp_dir.h"
+#include "engine/conversion_error.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "mapped_read_guard.h"
+#include "engine/mapped_read_guard.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -9,13 +9,13 @@
 #include <filesystem>
 
 #ifndef _WIN32
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #endif
-#include "chunk_builder.h"
-#include "conversion_error.h"
-#include "mapped_file.h"
-#include "temp_dir.h"
-#include "wav_format.h"
+#include "engine/conversion_error.h"
+#include "engine/mapped_file.h"
+#include "engine/wav_format.h"
+#include "tests/support/chunk_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

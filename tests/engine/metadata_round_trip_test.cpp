@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "aiff_to_wav_mapping.h"
-#include "wav_format.h"
-#include "wav_metadata_chunks.h"
-#include "wav_to_aiff_mapping.h"
+#include "engine/aiff_to_wav_mapping.h"
+#include "engine/wav_format.h"
+#include "engine/wav_metadata_chunks.h"
+#include "engine/wav_to_aiff_mapping.h"
 
 namespace korvalt {
 namespace {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "aiff_to_wav.h"
-#include "chunk_builder.h"
+#include "engine/aiff_format.h"
+#include "engine/aiff_to_wav.h"
+#include "tests/support/chunk_builder.h"
 #ifndef KORVALT_NO_SNDFILE
-#include "sndfile_reader.h"
+#include "tests/support/sndfile_reader.h"
 #endif
-#include "temp_dir.h"
-#include "text_encoding.h"
-#include "wav_format.h"
-#include "wav_to_aiff.h"
+#include "tests/support/temp_dir.h"
+#include "text/text_encoding.h"
+#include "engine/wav_format.h"
+#include "engine/wav_to_aiff.h"
 
 namespace korvalt {
 namespace {

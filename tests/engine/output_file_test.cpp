@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "engine/output_file.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -14,10 +14,10 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #endif
-#include "conversion_error.h"
-#include "temp_dir.h"
+#include "engine/conversion_error.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -1,8 +1,8 @@
-#include "output_location.h"
+#include "engine/output_location.h"
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "aiff_format.h"
-#include "temp_dir.h"
-#include "wav_format.h"
+#include "engine/aiff_format.h"
+#include "tests/support/temp_dir.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <cstring>
 
-#include "aiff_format.h"
-#include "chunk_builder.h"
-#include "wav_format.h"
+#include "engine/aiff_format.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "chunk_builder.h"
-#include "mapped_file.h"
+#include "engine/aiff_format.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/mapped_file.h"
 #ifndef KORVALT_NO_SNDFILE
-#include "sndfile_reader.h"
+#include "tests/support/sndfile_reader.h"
 #endif
-#include "temp_dir.h"
-#include "wav_to_aiff.h"
+#include "tests/support/temp_dir.h"
+#include "engine/wav_to_aiff.h"
 
 namespace korvalt {
 namespace {

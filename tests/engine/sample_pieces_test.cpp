@@ -1,4 +1,4 @@
-#include "sample_pieces.h"
+#include "engine/sample_pieces.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -15,9 +15,9 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #endif
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fit_to_aiff.h"
-#include "fit_to_wav.h"
-#include "sound.h"
+#include "engine/fit_to_aiff.h"
+#include "engine/fit_to_wav.h"
+#include "engine/sound.h"
 
 namespace korvalt {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "chunk_builder.h"
-#include "chunk_entry.h"
-#include "other_chunks.h"
-#include "wav_format.h"
+#include "engine/aiff_format.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/chunk_entry.h"
+#include "engine/other_chunks.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 namespace {

@@ -1,13 +1,13 @@
-#include "texts.h"
+#include "text/texts.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 
-#include "conversion_error.h"
-#include "environment.h"
-#include "summary.h"
+#include "engine/conversion_error.h"
+#include "engine/summary.h"
+#include "tests/support/environment.h"
 
 namespace korvalt {
 namespace {

@@ -2,14 +2,14 @@
 // the test chunk builder lays them out: entries as chunks, texts ending in a
 // zero byte, odd sizes padded.
 
-#include "wav_metadata_chunks.h"
+#include "engine/wav_metadata_chunks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "chunk_builder.h"
+#include "tests/support/chunk_builder.h"
 
 namespace korvalt {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "chunk_builder.h"
-#include "rejection_table.h"
-#include "conversion_error.h"
-#include "wav_format.h"
+#include "tests/support/chunk_builder.h"
+#include "tests/support/rejection_table.h"
+#include "engine/conversion_error.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "wav_to_aiff_mapping.h"
+#include "engine/wav_to_aiff_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wav_to_aiff.h"
+#include "engine/wav_to_aiff.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "aiff_format.h"
-#include "byte_view.h"
-#include "chunk_builder.h"
-#include "conversion_error.h"
-#include "mapped_file.h"
-#include "sample_values.h"
+#include "engine/aiff_format.h"
+#include "engine/byte_view.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/conversion_error.h"
+#include "engine/mapped_file.h"
+#include "tests/support/sample_values.h"
 #ifndef KORVALT_NO_SNDFILE
-#include "sndfile_reader.h"
+#include "tests/support/sndfile_reader.h"
 #endif
-#include "sparse_file.h"
-#include "summary.h"
-#include "rejection_check.h"
-#include "temp_dir.h"
+#include "tests/support/sparse_file.h"
+#include "engine/summary.h"
+#include "tests/support/rejection_check.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt {
 namespace {

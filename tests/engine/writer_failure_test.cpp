@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "aiff_to_wav.h"
+#include "engine/aiff_to_wav.h"
 #ifndef _WIN32
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #endif
-#include "chunk_builder.h"
-#include "conversion_error.h"
+#include "tests/support/chunk_builder.h"
+#include "engine/conversion_error.h"
 #ifdef _WIN32
-#include "mapped_file.h"
+#include "engine/mapped_file.h"
 #endif
-#include "temp_dir.h"
-#include "wav_to_aiff.h"
+#include "tests/support/temp_dir.h"
+#include "engine/wav_to_aiff.h"
 
 namespace korvalt {
 namespace {

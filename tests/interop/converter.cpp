@@ -1,8 +1,8 @@
-#include "converter.h"
+#include "tests/interop/converter.h"
 
 #include <sstream>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #ifndef KORVALT_CONVERT
 #define KORVALT_CONVERT "korvalt-convert"

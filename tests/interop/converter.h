@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "chunk_builder.h"
-#include "process.h"
+#include "tests/interop/process.h"
+#include "tests/support/chunk_builder.h"
 
 namespace korvalt::interop {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "interop_test.h"
+#include "tests/interop/interop_test.h"
 
 namespace korvalt::interop {
 namespace {

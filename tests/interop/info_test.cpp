@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "interop_test.h"
+#include "tests/interop/interop_test.h"
 
 namespace korvalt::interop {
 namespace {

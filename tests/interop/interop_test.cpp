@@ -1,4 +1,4 @@
-#include "interop_test.h"
+#include "tests/interop/interop_test.h"
 
 namespace korvalt::interop {
 

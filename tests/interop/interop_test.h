@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "converter.h"
-#include "peers.h"
-#include "sources.h"
-#include "temp_dir.h"
+#include "tests/interop/converter.h"
+#include "tests/interop/peers.h"
+#include "tests/interop/sources.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt::interop {
 

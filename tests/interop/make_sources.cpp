@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "sources.h"
+#include "tests/interop/sources.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,12 +1,12 @@
-#include "meta_view.h"
+#include "tests/interop/meta_view.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 
-#include "converter.h"
-#include "peers.h"
-#include "temp_dir.h"
+#include "tests/interop/converter.h"
+#include "tests/interop/peers.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt::interop {
 

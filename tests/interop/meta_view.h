@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sources.h"
+#include "tests/interop/sources.h"
 
 namespace korvalt::interop {
 

@@ -2,8 +2,8 @@
 // from a converted file must be what the source holds, changed only as the
 // warnings say.
 
-#include "interop_test.h"
-#include "meta_view.h"
+#include "tests/interop/interop_test.h"
+#include "tests/interop/meta_view.h"
 
 namespace korvalt::interop {
 namespace {

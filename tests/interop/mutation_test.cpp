@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <random>
 
-#include "interop_test.h"
+#include "tests/interop/interop_test.h"
 
 namespace korvalt::interop {
 namespace {

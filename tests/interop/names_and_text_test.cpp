@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "interop_test.h"
+#include "tests/interop/interop_test.h"
 
 namespace korvalt::interop {
 namespace {

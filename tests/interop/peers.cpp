@@ -1,4 +1,4 @@
-#include "peers.h"
+#include "tests/interop/peers.h"
 
 #include <iconv.h>
 #include <sndfile.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "process.h"
-#include "sndfile_reader.h"
+#include "tests/interop/process.h"
+#include "tests/support/sndfile_reader.h"
 
 namespace korvalt::interop {
 

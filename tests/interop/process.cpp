@@ -1,4 +1,4 @@
-#include "process.h"
+#include "tests/interop/process.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "interop_test.h"
-#include "meta_view.h"
+#include "tests/interop/interop_test.h"
+#include "tests/interop/meta_view.h"
 
 namespace korvalt::interop {
 namespace {

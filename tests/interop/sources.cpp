@@ -1,4 +1,4 @@
-#include "sources.h"
+#include "tests/interop/sources.h"
 
 #include <sndfile.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
-#include "process.h"
-#include "temp_dir.h"
+#include "tests/interop/process.h"
+#include "tests/support/temp_dir.h"
 
 #ifndef INTEROP_SOURCES_DIR
 #define INTEROP_SOURCES_DIR ""

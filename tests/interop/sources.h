@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk_builder.h"
+#include "tests/support/chunk_builder.h"
 
 namespace korvalt::interop {
 

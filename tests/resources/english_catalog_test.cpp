@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "catalog_file.h"
-#include "status_texts.h"
-#include "summary.h"
-#include "texts.h"
+#include "batch/status_texts.h"
+#include "engine/summary.h"
+#include "tests/resources/catalog_file.h"
+#include "text/texts.h"
 
 namespace korvalt {
 namespace {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "aiff_to_wav_mapping.h"
-#include "catalog_file.h"
-#include "conversion_error.h"
-#include "other_chunks.h"
-#include "summary.h"
-#include "text_codec.h"
-#include "texts.h"
-#include "utf16_text.h"
-#include "version_file.h"
-#include "wav_to_aiff_mapping.h"
+#include "engine/aiff_to_wav_mapping.h"
+#include "tests/resources/catalog_file.h"
+#include "engine/conversion_error.h"
+#include "engine/other_chunks.h"
+#include "engine/summary.h"
+#include "update/core/text_codec.h"
+#include "text/texts.h"
+#include "update/core/utf16_text.h"
+#include "update/core/version_file.h"
+#include "engine/wav_to_aiff_mapping.h"
 
 namespace korvalt {
 namespace {

@@ -15,14 +15,14 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "app_test_support.h"
-#include "chunk_builder.h"
-#include "main_window.h"
-#include "novelo_window_controller.h"
-#include "eliding_label.h"
-#include "temp_dir.h"
-#include "texts.h"
-#include "view_controller.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/chunk_builder.h"
+#include "app/main_window.h"
+#include "update/novelo_window_controller.h"
+#include "widgets/eliding_label.h"
+#include "tests/support/temp_dir.h"
+#include "text/texts.h"
+#include "app/view_controller.h"
 
 namespace korvalt {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_writer.h"
+#include "engine/byte_writer.h"
 
 namespace korvalt::test {
 

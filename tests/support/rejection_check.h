@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "conversion_error.h"
-#include "temp_dir.h"
-#include "wav_to_aiff.h"
+#include "engine/conversion_error.h"
+#include "engine/wav_to_aiff.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvalt::test {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion_error.h"
+#include "engine/conversion_error.h"
 
 namespace korvalt::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace korvalt {
 namespace {

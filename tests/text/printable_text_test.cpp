@@ -1,10 +1,10 @@
-#include "printable_text.h"
+#include "text/printable_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "hostile_names.h"
+#include "tests/support/hostile_names.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "check_in_child.h"
+#include "tests/update/check_in_child.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "novelo_window_controller.h"
-#include "eliding_label.h"
+#include "update/novelo_window_controller.h"
+#include "widgets/eliding_label.h"
 
 namespace korvalt::test {
 

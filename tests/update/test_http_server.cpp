@@ -1,4 +1,4 @@
-#include "test_http_server.h"
+#include "tests/update/test_http_server.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

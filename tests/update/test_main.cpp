@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "check_in_child.h"
+#include "tests/update/check_in_child.h"
 
 namespace {
 

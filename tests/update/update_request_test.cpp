@@ -13,15 +13,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "check_in_child.h"
-#include "novelo_window_controller.h"
-#include "shared_update_controller.h"
-#include "eliding_label.h"
-#include "spinning_wheel.h"
-#include "test_http_server.h"
-#include "update_command.h"
-#include "update_settings.h"
-#include "update_test_support.h"
+#include "tests/update/check_in_child.h"
+#include "update/novelo_window_controller.h"
+#include "update/shared_update_controller.h"
+#include "widgets/eliding_label.h"
+#include "update/spinning_wheel.h"
+#include "tests/update/test_http_server.h"
+#include "update/update_command.h"
+#include "update/update_settings.h"
+#include "tests/update/update_test_support.h"
 
 namespace korvalt {
 namespace {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "text_codec.h"
+#include "update/core/text_codec.h"
 
 // Readable failure messages for Qt texts and addresses.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "novelo_window_controller.h"
-#include "spinning_wheel.h"
-#include "texts.h"
-#include "eliding_label.h"
-#include "update_test_support.h"
+#include "update/novelo_window_controller.h"
+#include "update/spinning_wheel.h"
+#include "text/texts.h"
+#include "widgets/eliding_label.h"
+#include "tests/update/update_test_support.h"
 
 namespace korvalt {
 namespace {

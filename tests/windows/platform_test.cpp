@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "file_identity.h"
-#include "output_file.h"
-#include "output_location.h"
-#include "path_text.h"
-#include "system.h"
+#include "engine/file_identity.h"
+#include "engine/output_file.h"
+#include "engine/output_location.h"
+#include "platform/path_text.h"
+#include "platform/system.h"
 
 namespace korvalt {
 namespace {

@@ -1,4 +1,4 @@
-#include "qt_texts.h"
+#include "text/qt/qt_texts.h"
 
 #include <vector>
 

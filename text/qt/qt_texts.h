@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <string>
 
-#include "texts.h"
+#include "text/texts.h"
 
 namespace korvalt {
 

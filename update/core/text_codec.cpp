@@ -1,9 +1,9 @@
-#include "text_codec.h"
+#include "update/core/text_codec.h"
 
 #include <cstdio>
 
-#include "codec_parameters.h"
-#include "utf16_text.h"
+#include "update/core/codec_parameters.h"
+#include "update/core/utf16_text.h"
 
 namespace korvalt {
 

@@ -1,8 +1,8 @@
-#include "utf16_text.h"
+#include "update/core/utf16_text.h"
 
 #include <cstdint>
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace korvalt {
 

@@ -1,11 +1,11 @@
-#include "version_file.h"
+#include "update/core/version_file.h"
 
 #include <vector>
 
-#include "catalog.h"
-#include "text_codec.h"
-#include "utf16_text.h"
-#include "version_text.h"
+#include "text/catalog.h"
+#include "update/core/text_codec.h"
+#include "update/core/utf16_text.h"
+#include "update/core/version_text.h"
 
 namespace korvalt {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "novelo_ergebnis.h"
+#include "update/core/novelo_ergebnis.h"
 
 namespace korvalt {
 

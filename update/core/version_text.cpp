@@ -1,8 +1,8 @@
-#include "version_text.h"
+#include "update/core/version_text.h"
 
 #include <limits>
 
-#include "utf16_text.h"
+#include "update/core/utf16_text.h"
 
 namespace korvalt {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "novelo_ergebnis.h"
-#include "utf16_text.h"
+#include "update/core/novelo_ergebnis.h"
+#include "update/core/utf16_text.h"
 
 namespace korvalt {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "codec_parameters.h"
-#include "text_codec.h"
-#include "utf16_text.h"
+#include "update/core/codec_parameters.h"
+#include "update/core/text_codec.h"
+#include "update/core/utf16_text.h"
 
 namespace korvalt {
 namespace {

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "codec_parameters.h"
-#include "test_printing.h"
-#include "text_codec.h"
-#include "utf16_text.h"
-#include "version_file.h"
+#include "update/core/codec_parameters.h"
+#include "tests/update/core/test_printing.h"
+#include "update/core/text_codec.h"
+#include "update/core/utf16_text.h"
+#include "update/core/version_file.h"
 
 namespace korvalt {
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "utf16_text.h"
-#include "version_text.h"
+#include "update/core/utf16_text.h"
+#include "update/core/version_text.h"
 
 namespace korvalt {
 namespace {

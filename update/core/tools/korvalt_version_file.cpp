@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "codec_parameters.h"
-#include "text_codec.h"
-#include "utf16_text.h"
-#include "version_file.h"
+#include "update/core/codec_parameters.h"
+#include "update/core/text_codec.h"
+#include "update/core/utf16_text.h"
+#include "update/core/version_file.h"
 
 namespace {
 
