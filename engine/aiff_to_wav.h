@@ -19,8 +19,4 @@ ConversionResult convertAiffToWav(const std::filesystem::path& source, const Out
 // conversion would before writing anything.
 ConversionPreview previewAiffToWav(const MappedFile& mapped, const ConversionOptions& options);
 
-// What converting the AIFF file's bytes would carry and report; fails as the
-// conversion would before writing anything.
-ConversionPreview previewAiffToWav(ByteView file, const ConversionOptions& options);
-
 }  // namespace korvalt

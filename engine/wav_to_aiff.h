@@ -20,8 +20,4 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const Out
 // in larger containers, to find out where their bits are.
 ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOptions& options);
 
-// What converting the WAV file's bytes would carry and report; fails as the
-// conversion would before writing anything.
-ConversionPreview previewWavToAiff(ByteView file, const ConversionOptions& options);
-
 }  // namespace korvalt
