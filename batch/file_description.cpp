@@ -6,9 +6,7 @@
 #include "engine/conversion_error.h"
 #include "engine/format_detection.h"
 #include "engine/mapped_file.h"
-#include "engine/mapped_read_guard.h"
 #include "engine/sound.h"
-#include "engine/sound_reader.h"
 #include "engine/wav_sound.h"
 
 namespace korvalt {
@@ -94,22 +92,6 @@ void describeSound(Sound&& sound, FileDescription& d) {
   d.chunksNotListed = sound.chunksNotListed;
 }
 
-// What a preview tells a description, or why it failed.
-struct Preview {
-  std::uint64_t frames = 0;
-  std::vector<std::string> warnings;
-  std::exception_ptr error;
-};
-
-Preview previewOf(const MappedFile& mapped, SoundFormat format, NamesAndText namesAndText) {
-  try {
-    ConversionPreview preview = previewConversion(mapped, format, {.namesAndText = namesAndText});
-    return {preview.frames, std::move(preview.warnings), nullptr};
-  } catch (...) {
-    return {0, {}, std::current_exception()};
-  }
-}
-
 }  // namespace
 
 FileDescription describeFile(const std::filesystem::path& source) {
@@ -118,20 +100,20 @@ FileDescription describeFile(const std::filesystem::path& source) {
   try {
     const SoundFormat format = detectFormat(source);
     MappedFile mapped(source);
-    // The previews before the description, so that the description's texts
-    // are not held while a preview reads and lays out its own, and the one
-    // keeping text, which takes the most, first, while nothing else was
-    // taken. A failure is told after the description, as that of converting
-    // what was read: the sound's first, then that without text, then that
-    // with it.
-    Preview keeping = previewOf(mapped, format, NamesAndText::kept);
-    Preview plain = previewOf(mapped, format, NamesAndText::dropped);
-    describeSound(guardedMappedRead(mapped, [&] { return readSound(mapped.view(), format); }), d);
+    // One read for the sound and both previews, the one keeping text, which
+    // takes the most, first, while nothing else was taken. A failure is told
+    // after the description, as that of converting what was read: without
+    // text first, then with it.
+    const ConversionOptions options[] = {{.namesAndText = NamesAndText::kept}, {.namesAndText = NamesAndText::dropped}};
+    SoundAndPreviews read = readSoundAndPreviews(mapped, format, options);
+    describeSound(std::move(read.sound), d);
+    PreviewOutcome& keeping = read.previews[0];
+    PreviewOutcome& plain = read.previews[1];
     if (plain.error) std::rethrow_exception(plain.error);
     if (keeping.error) std::rethrow_exception(keeping.error);
-    d.frames = plain.frames;
-    d.warnings = std::move(plain.warnings);
-    d.warningsKeepingText = std::move(keeping.warnings);
+    d.frames = plain.preview.frames;
+    d.warnings = std::move(plain.preview.warnings);
+    d.warningsKeepingText = std::move(keeping.preview.warnings);
   } catch (...) {
     d.error = errorMessage(std::current_exception());
   }

@@ -142,7 +142,10 @@ AiffInfo readForConversion(const MappedFile& mapped) {
 }  // namespace
 
 ConversionPreview previewAiffToWav(const MappedFile& mapped, const ConversionOptions& options) {
-  const AiffInfo info = readForConversion(mapped);
+  return previewAiffToWav(readForConversion(mapped), options);
+}
+
+ConversionPreview previewAiffToWav(const AiffInfo& info, const ConversionOptions& options) {
   Plan plan = planConversion(info, options);
   return {std::move(plan.summary), std::move(plan.warnings), plan.framesUsed};
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/byte_view.h"
+#include "engine/aiff_format.h"
 #include "engine/conversion_options.h"
 #include "engine/conversion_types.h"
 #include "engine/mapped_file.h"
@@ -18,5 +18,7 @@ ConversionResult convertAiffToWav(const std::filesystem::path& source, const Out
 // What converting the mapped AIFF file would carry and report; fails as the
 // conversion would before writing anything.
 ConversionPreview previewAiffToWav(const MappedFile& mapped, const ConversionOptions& options);
+// The same of a file already read into info.
+ConversionPreview previewAiffToWav(const AiffInfo& info, const ConversionOptions& options);
 
 }  // namespace korvalt

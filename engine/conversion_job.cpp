@@ -1,13 +1,54 @@
 #include "engine/conversion_job.h"
 
+#include "engine/aiff_sound.h"
 #include "engine/aiff_to_wav.h"
 #include "engine/format_detection.h"
+#include "engine/mapped_read_guard.h"
 #include "engine/output_location.h"
+#include "engine/wav_sound.h"
 #include "engine/wav_to_aiff.h"
 
 namespace korvalt {
 
-ConversionPreview previewConversion(const MappedFile& mapped, SoundFormat sourceFormat, const ConversionOptions& options) {
+namespace {
+
+// The previews before the sound, so that the sound's texts are not held
+// while a preview lays out its own.
+template <typename Info, typename Preview>
+SoundAndPreviews soundAndPreviews(const Info& info, std::span<const ConversionOptions> options,
+                                  const Preview& preview) {
+  SoundAndPreviews read;
+  read.previews.reserve(options.size());
+  for (const ConversionOptions& each : options) {
+    try {
+      read.previews.push_back({preview(each), nullptr});
+    } catch (...) {
+      read.previews.push_back({{}, std::current_exception()});
+    }
+  }
+  read.sound = soundOf(info);
+  return read;
+}
+
+}  // namespace
+
+SoundAndPreviews readSoundAndPreviews(const MappedFile& mapped, SoundFormat sourceFormat,
+                                      std::span<const ConversionOptions> options) {
+  switch (sourceFormat) {
+    case SoundFormat::wav: {
+      const WavInfo info = guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
+      return soundAndPreviews(info, options,
+                              [&](const ConversionOptions& each) { return previewWavToAiff(mapped, info, each); });
+    }
+    case SoundFormat::aiff:
+      break;
+  }
+  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+  return soundAndPreviews(info, options, [&](const ConversionOptions& each) { return previewAiffToWav(info, each); });
+}
+
+ConversionPreview previewConversion(const MappedFile& mapped, SoundFormat sourceFormat,
+                                    const ConversionOptions& options) {
   switch (sourceFormat) {
     case SoundFormat::wav:
       return previewWavToAiff(mapped, options);

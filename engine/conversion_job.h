@@ -1,6 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "engine/conversion_options.h"
 #include "engine/conversion_types.h"
@@ -8,13 +11,31 @@
 #include "engine/mapped_file.h"
 #include "engine/output_file.h"
 #include "engine/output_location.h"
+#include "engine/sound.h"
 #include "engine/sound_format.h"
 
 namespace korvalt {
 
 // What converting the mapped file of the source format would carry and
 // report; fails as the conversion would before writing anything.
-ConversionPreview previewConversion(const MappedFile& mapped, SoundFormat sourceFormat, const ConversionOptions& options);
+ConversionPreview previewConversion(const MappedFile& mapped, SoundFormat sourceFormat,
+                                    const ConversionOptions& options);
+
+// A preview, or the failure converting would give instead.
+struct PreviewOutcome {
+  ConversionPreview preview;
+  std::exception_ptr error;  // set when converting fails; preview is then empty
+};
+
+// The mapped file read once: its sound and, for each of options in turn,
+// what converting it would carry and report. Fails only when the file cannot
+// be read; a huge file is walked once however many previews are asked for.
+struct SoundAndPreviews {
+  Sound sound;
+  std::vector<PreviewOutcome> previews;  // in the order of options
+};
+SoundAndPreviews readSoundAndPreviews(const MappedFile& mapped, SoundFormat sourceFormat,
+                                      std::span<const ConversionOptions> options);
 
 // Converts one file by its content to the other format, as options say, at
 // the location the choices give, never replacing the source or a file isProtected names.

@@ -191,16 +191,24 @@ SampleLayout layoutOfSetLowBits(const MappedFile& mapped, const WavInfo& info) {
                       {significant, std::to_string(whole)})}};
 }
 
+void checkConvertible(const WavInfo& info) {
+  if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
+}
+
 WavInfo readForConversion(const MappedFile& mapped) {
   WavInfo info = guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
-  if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
+  checkConvertible(info);
   return info;
 }
 
 }  // namespace
 
 ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOptions& options) {
-  const WavInfo info = readForConversion(mapped);
+  return previewWavToAiff(mapped, readForConversion(mapped), options);
+}
+
+ConversionPreview previewWavToAiff(const MappedFile& mapped, const WavInfo& info, const ConversionOptions& options) {
+  checkConvertible(info);
   SampleLayout layout = leftJustified(info);
   // The conversion finds out while it writes; here all whole frames are looked at first.
   const auto sampleBytes = static_cast<int>(info.bytesPerSample);

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "engine/byte_view.h"
 #include "engine/conversion_options.h"
 #include "engine/conversion_types.h"
 #include "engine/mapped_file.h"
 #include "engine/output_file.h"
+#include "engine/wav_format.h"
 
 namespace korvalt {
 
@@ -19,5 +19,7 @@ ConversionResult convertWavToAiff(const std::filesystem::path& source, const Out
 // conversion would before writing anything. Reads all samples when they sit
 // in larger containers, to find out where their bits are.
 ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOptions& options);
+// The same of the mapped file as already read into info.
+ConversionPreview previewWavToAiff(const MappedFile& mapped, const WavInfo& info, const ConversionOptions& options);
 
 }  // namespace korvalt
