@@ -31,23 +31,11 @@ constexpr char16_t kHighHalf[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,  // 0xF8
 };
 
+char32_t macRomanCharacter(std::uint8_t b) { return b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]}; }
+
 }  // namespace
 
-std::string macRomanToUtf8(std::string_view bytes) {
-  // The exact length first: a long text must not grow by doubling.
-  std::size_t length = 0;
-  for (const char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    length += b < 0x80 ? 1 : kHighHalf[b - 0x80] < 0x800 ? 2 : 3;
-  }
-  std::string text;
-  text.reserve(length);
-  for (const char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    appendUtf8(text, b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]});
-  }
-  return text;
-}
+std::string macRomanToUtf8(std::string_view bytes) { return singleByteTextToUtf8(bytes, macRomanCharacter); }
 
 MacRomanText utf8ToMacRoman(std::string_view text) {
   // The high half sorted by character, for a binary search.

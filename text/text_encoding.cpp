@@ -18,18 +18,7 @@ char32_t windows1252Character(std::uint8_t b) { return b >= 0x80 && b < 0xA0 ? k
 
 }  // namespace
 
-std::string windows1252ToUtf8(std::string_view bytes) {
-  // The exact length first: a long text must not grow by doubling.
-  std::size_t length = 0;
-  for (const char ch : bytes) {
-    const char32_t c = windows1252Character(static_cast<std::uint8_t>(ch));
-    length += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-  }
-  std::string text;
-  text.reserve(length);
-  for (const char ch : bytes) appendUtf8(text, windows1252Character(static_cast<std::uint8_t>(ch)));
-  return text;
-}
+std::string windows1252ToUtf8(std::string_view bytes) { return singleByteTextToUtf8(bytes, windows1252Character); }
 
 std::string_view beforeZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 

@@ -36,6 +36,24 @@ std::size_t utf8StepStart(std::string_view bytes, std::size_t offset);
 // Appends a character of the basic plane or above as UTF-8.
 void appendUtf8(std::string& out, char32_t character);
 
+// The bytes appendUtf8 writes for character.
+constexpr std::size_t utf8Length(char32_t character) {
+  return character < 0x80 ? 1 : character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+}
+
+// Text in a single-byte character set as UTF-8, character(byte) giving each
+// byte's character. The result is reserved at its exact length: a long text
+// must not grow by doubling.
+template <typename Character>
+std::string singleByteTextToUtf8(std::string_view bytes, Character character) {
+  std::size_t length = 0;
+  for (const char ch : bytes) length += utf8Length(character(static_cast<unsigned char>(ch)));
+  std::string text;
+  text.reserve(length);
+  for (const char ch : bytes) appendUtf8(text, character(static_cast<unsigned char>(ch)));
+  return text;
+}
+
 // True when bytes are well-formed UTF-8: no overlong forms, no surrogates,
 // nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
