@@ -11,6 +11,7 @@
 //                                                      chunk of MIB MiB of text
 //   bench_make_input icmt MIB PATH                     a one-second mono WAV file with an ICMT
 //                                                      comment of MIB MiB of lines of text
+//   bench_make_input short FRAMES PATH                 a stereo 16-bit WAV file of FRAMES frames
 //   bench_make_input cues COUNT PATH                   a mono WAV file with COUNT cue points,
 //                                                      each with a label
 
@@ -192,6 +193,7 @@ int usage() {
       "       bench_make_input zerotail GIB PATH\n"
       "       bench_make_input name MIB PATH\n"
       "       bench_make_input icmt MIB PATH\n"
+      "       bench_make_input short FRAMES PATH\n"
       "       bench_make_input cues COUNT PATH\n",
       stderr);
   return 2;
@@ -215,6 +217,13 @@ int main(int argc, char** argv) {
     const Bytes header =
         mode == "wav" ? wavHeader(bits, channels, dataBytes, false, frames) : aiffHeader(bits, channels, dataBytes, frames);
     writeFile(argv[5], header, dataBytes, noise, piece);
+    return 0;
+  }
+
+  if (mode == "short" && argc == 4) {
+    const auto frames = static_cast<std::uint64_t>(parseInt(argv[2], 1, 1000000));
+    const std::uint64_t dataBytes = frames * 4;
+    writeFile(argv[3], wavHeader(16, 2, dataBytes, false, frames), dataBytes, noise, piece);
     return 0;
   }
 

@@ -1,10 +1,12 @@
 // bench_measure LOG COMMAND [ARG...]
 // Runs COMMAND with its standard output and error going to LOG and prints one
-// line: wall seconds, peak resident KiB, exit status. The wall time is taken
+// line: wall seconds, peak resident KiB, exit status, CPU seconds (user and
+// system) and context switches (voluntary and involuntary). The wall time is taken
 // with the monotonic clock around spawn and wait (GNU time rounds to 10 ms,
 // too coarse for a copy of a few hundred milliseconds); the peak comes from
 // wait4 and covers the command's waited-for children as well, so a shell
-// loop reports its largest child.
+// loop reports its largest child; the CPU time and the context switches, from
+// the same accounting, are the sums over all of its threads and children.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
   const double seconds =
       static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.6f %ld %d\n", seconds, usage.ru_maxrss, code);
+  const auto secondsOf = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  const double cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+  std::printf("%.6f %ld %d %.6f %ld\n", seconds, usage.ru_maxrss, code, cpu, usage.ru_nvcsw + usage.ru_nivcsw);
   return 0;
 }
