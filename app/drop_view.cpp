@@ -12,7 +12,6 @@
 
 #include "app/drop_view_delegate.h"
 #include "app/local_paths.h"
-#include "text/qt/qt_texts.h"
 
 namespace korvalt {
 
@@ -24,7 +23,6 @@ constexpr qreal kLineWidth = 2.0;
 // Dash and gap in device-independent pixels; QPen counts them in line widths.
 constexpr qreal kDashLength = 8.0;
 constexpr qreal kGapLength = 5.0;
-constexpr int kHintMargin = 24;
 }  // namespace
 
 DropView::DropView(QWidget* parent) : QWidget(parent) {
@@ -106,11 +104,6 @@ void DropView::paintEvent(QPaintEvent* /*event*/) {
   pen.setDashOffset(0.0);
   painter.setPen(pen);
   painter.drawPath(path);
-
-  painter.setPen(outline);
-  const QRect hintArea = rect().adjusted(kHintMargin, kHintMargin, -kHintMargin, -kHintMargin);
-  painter.drawText(hintArea, Qt::AlignCenter | Qt::TextWordWrap,
-                   qtTr("Drop WAV or AIFF files or folders here"));
 }
 
 }  // namespace korvalt

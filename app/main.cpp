@@ -2,7 +2,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 #include <chrono>
 #include <clocale>
@@ -38,10 +37,12 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication app(argc, argv);
-  // Qt's own texts (file dialog, the log's context menu) in the user's language.
+  // Qt's own texts (file dialog, the log's context menu) in the language of
+  // the program's texts, never in another one the user lists after it.
   QTranslator qtTexts;
-  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  const QString language = QString::fromStdString(korvalt::catalogLanguage());
+  if (!language.isEmpty() && language != QLatin1String("en") &&
+      qtTexts.load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(&qtTexts);
   }
   // The one identity every QSettings of the program is kept under.

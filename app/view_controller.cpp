@@ -14,7 +14,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <memory>
-#include <optional>
 
 #include "app/app_delegate.h"
 #include "batch/audio_files.h"
@@ -22,6 +21,7 @@
 #include "batch/batch_sources.h"
 #include "app/drop_view.h"
 #include "app/open_panel.h"
+#include "app/status_hand_over.h"
 #include "text/qt/qt_texts.h"
 #include "batch/report_line.h"
 #include "widgets/eliding_label.h"
@@ -44,10 +44,9 @@ QFont makeLogFont() {
     menlo.setPointSizeF(kLogFontPoints);
     return menlo;
   }
-  // Report lines read best in a fixed-pitch face; the desktop names one.
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSizeF(kLogFontPoints);
-  return fixed;
+  QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  system.setPointSizeF(kLogFontPoints);
+  return system;
 }
 
 void storeCheckboxSetting(const QCheckBox* sender, const CheckboxSetting& setting) {
@@ -74,6 +73,13 @@ ViewController::~ViewController() { stopConversions(); }
 
 void ViewController::setupUi() {
   auto* layout = new QVBoxLayout(this);
+
+  // The drop area draws its frame only; what it is for is said above it.
+  m_dropHint = new QLabel(qtTr("Drop WAV or AIFF files or folders here"), this);
+  m_dropHint->setAlignment(Qt::AlignCenter);
+  m_dropHint->setWordWrap(true);
+  m_dropHint->setForegroundRole(QPalette::PlaceholderText);
+  layout->addWidget(m_dropHint);
 
   m_dropView = new DropView(this);
   layout->addWidget(m_dropView, 2);
@@ -194,22 +200,20 @@ void ViewController::convertBatch(const std::vector<BatchFile>& files) {
   // The batch core converts the files one after the other on this thread and
   // hands over each line once its output is in place; meanwhile the outputs
   // already converted wait for their flushes, so the bar counts them as done.
-  std::size_t reported = 0;
-  std::optional<std::size_t> running;
+  // A file's status waits for the line of the file before it.
+  StatusHandOver handOver({[this](const std::string& name) {
+                             const QString status = qtText(convertingStatus(name));
+                             QMetaObject::invokeMethod(
+                                 this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
+                           },
+                           [this](double filesAhead) { reportProgress(filesAhead); }});
   BatchCallbacks callbacks;
   callbacks.cancelRequested = [this] { return m_workQueue.isCancelling(); };
-  callbacks.progress = [&](const BatchProgress& now) {
-    if (running != now.file) {
-      running = now.file;
-      const QString status = qtText(convertingStatus(now.name));
-      QMetaObject::invokeMethod(this, [this, status] { m_statusLabel->setText(status); }, Qt::QueuedConnection);
-    }
-    reportProgress(static_cast<double>(now.file - reported) + now.fileFraction);
-  };
+  callbacks.progress = [&](const BatchProgress& now) { handOver.progress(now.file, now.name, now.fileFraction); };
   callbacks.report = [&](std::size_t, const FileReport& report) {
-    ++reported;
     const QString line = qtText(report.line);
     QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
+    handOver.linePosted();
     return true;
   };
   if (m_convert) {
@@ -248,11 +252,6 @@ void ViewController::fileFinished(const QString& line) {
 }
 
 void ViewController::appendLog(const QString& text) {
-  // The view follows new lines only while it shows the end; a user reading
-  // further up keeps the place.
-  QScrollBar* bar = m_logView->verticalScrollBar();
-  const bool following = bar->value() >= bar->maximum();
-  const int scrolledTo = bar->value();
   const QTextCursor userCursor = m_logView->textCursor();
   const int anchor = userCursor.anchor();
   const int position = userCursor.position();
@@ -273,7 +272,10 @@ void ViewController::appendLog(const QString& text) {
     kept.setPosition(position, QTextCursor::KeepAnchor);
     m_logView->setTextCursor(kept);
   }
-  bar->setValue(following ? bar->maximum() : scrolledTo);
+  // Every new line is brought into view, also when the user had scrolled
+  // elsewhere.
+  QScrollBar* bar = m_logView->verticalScrollBar();
+  bar->setValue(bar->maximum());
 }
 
 double ViewController::progressValue() const {

@@ -50,6 +50,8 @@ class ViewController : public QWidget, public DropViewDelegate {
   ~ViewController() override;
 
   DropView* dropView() const { return m_dropView; }
+  // Above the drop area, saying what it takes.
+  QLabel* dropHint() const { return m_dropHint; }
   QCheckBox* checkbox(WindowSetting setting) const { return m_checkboxes[static_cast<std::size_t>(setting)]; }
   QProgressBar* progressIndicator() const { return m_progressIndicator; }
   // Beside the progress bar, shown while files are queued or converting.
@@ -108,6 +110,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   void setBusy(bool busy);
 
   // Children of this view, so they live as long as it does.
+  QLabel* m_dropHint = nullptr;
   DropView* m_dropView = nullptr;
   std::array<QCheckBox*, kCheckboxSettings.size()> m_checkboxes{};  // in the order of kCheckboxSettings
   QProgressBar* m_progressIndicator = nullptr;

@@ -12,11 +12,11 @@ std::string convertingStatus(const std::string& name) {
 }
 
 std::string doneStatus(std::int64_t finished) {
-  return countText("Done – %ld files processed.", finished);
+  return singularCountText("Done – %ld files processed.", "Done – %ld file processed.", finished);
 }
 
 std::string stoppedStatus(std::int64_t finished) {
-  return countText("Stopped – %ld files processed.", finished);
+  return singularCountText("Stopped – %ld files processed.", "Stopped – %ld file processed.", finished);
 }
 
 }  // namespace korvalt

@@ -214,7 +214,8 @@ void writeInfoText(std::ostream& out, const FileDescription& file) {
   }
   // A file of endless empty chunks is listed in part, and counted.
   if (file.chunksNotListed > 0) {
-    chunks += " " + countText("… and %ld more chunks", static_cast<std::int64_t>(file.chunksNotListed));
+    chunks += " " + singularCountText("… and %ld more chunks", "… and %ld more chunk",
+                                       static_cast<std::int64_t>(file.chunksNotListed));
   }
   writeLine(out, formatText(tr("Chunks: %@"), {chunks}));
   writeWarnings(out, file.warnings, N_("A conversion gives no warning."), N_("A conversion warns:"));

@@ -40,7 +40,8 @@ std::string quotedList(const CutList& names, const std::string& more) {
 
 std::string droppedNamesText(const CutList& names) {
   return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), 
-                    {quotedList(names, countText("… and %ld more names", static_cast<std::int64_t>(names.more)))});
+                    {quotedList(names, singularCountText("… and %ld more names", "… and %ld more name",
+                                                         static_cast<std::int64_t>(names.more)))});
 }
 
 void noteDroppedName(CutList& names, const std::string& name) {
@@ -53,7 +54,8 @@ void noteDroppedName(CutList& names, const std::string& name) {
 
 std::string droppedTextsText(const CutList& texts) {
   return formatText(tr("Texts not carried: %@."), 
-                    {quotedList(texts, countText("… and %ld more texts", static_cast<std::int64_t>(texts.more)))});
+                    {quotedList(texts, singularCountText("… and %ld more texts", "… and %ld more text",
+                                                         static_cast<std::int64_t>(texts.more)))});
 }
 
 void noteDroppedText(CutList& texts, const std::string& text) {

@@ -30,8 +30,16 @@ std::string tr(const char* msgid);
 // Looks up msgid in the update window's table.
 std::string trNovelo(const char* msgid);
 
+// The language of the main table's catalog the lookups use ("de"), or empty
+// when none is (the built-in English texts).
+std::string catalogLanguage();
+
 // A "%ld" text: chosen by count from the catalog's plural forms (the English
 // key serves for every count), with the count in the user's locale.
 std::string countText(const char* msgid, std::int64_t count, const char* domain = kMainDomain);
+// The same, reading singular for one in English as well: where no catalog
+// translates msgid, singular stands in for a count of one.
+std::string singularCountText(const char* msgid, const char* singular, std::int64_t count,
+                              const char* domain = kMainDomain);
 
 }  // namespace korvalt

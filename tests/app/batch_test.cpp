@@ -195,7 +195,7 @@ TEST_F(BatchTest, TheStopCommandEndsTheBatchAndTheWindowGoesOn) {
 
   stop->click();
   EXPECT_EQ(fake.names(), (std::vector<std::string>{"a 1.wav", "b 2.wav"}));
-  EXPECT_EQ(status(), QString::fromUtf8("Stopped \u2013 1 files processed."));
+  EXPECT_EQ(status(), QString::fromUtf8("Stopped \u2013 1 file processed."));
   EXPECT_EQ(log(), QStringLiteral("a 1.wav => a 1.aif  [fake]\n"));
   EXPECT_EQ(controller->totalFiles(), 0);
   EXPECT_EQ(controller->finishedFiles(), 0);
@@ -205,12 +205,12 @@ TEST_F(BatchTest, TheStopCommandEndsTheBatchAndTheWindowGoesOn) {
   QCoreApplication::processEvents();
   QThread::msleep(20);
   QCoreApplication::processEvents();
-  EXPECT_EQ(status(), QString::fromUtf8("Stopped \u2013 1 files processed."));
+  EXPECT_EQ(status(), QString::fromUtf8("Stopped \u2013 1 file processed."));
   EXPECT_EQ(fake.names().size(), 2u);
 
   controller->processURLs({file("e 5.wav")});
   ASSERT_TRUE(waitUntil([&] { return closed(); }));
-  EXPECT_EQ(status(), QString::fromUtf8("Done \u2013 1 files processed."));
+  EXPECT_EQ(status(), QString::fromUtf8("Done \u2013 1 file processed."));
   EXPECT_EQ(fake.names().back(), "e 5.wav");
 }
 
@@ -220,7 +220,7 @@ TEST_F(BatchTest, AStopThatComesAfterTheLastFileLeavesTheClosingText) {
   ASSERT_TRUE(waitUntil([&] { return fake.calls().size() == 1; }));
   QThread::msleep(20);
   controller->stopBatch();
-  EXPECT_EQ(status(), QString::fromUtf8("Done \u2013 1 files processed."));
+  EXPECT_EQ(status(), QString::fromUtf8("Done \u2013 1 file processed."));
   EXPECT_EQ(log(), QStringLiteral("only.wav => only.aif  [fake]\n"));
 }
 

@@ -150,8 +150,12 @@ TEST(DropView, DrawsADashedFrameAlwaysAndTheFillOnlyWhileHighlighted) {
     EXPECT_LT(onEdge, 150);
     EXPECT_EQ(image->pixel(2, 80), background);
   }
-  // Inside the frame, clear of the hint text.
-  EXPECT_EQ(normal.pixel(14, 20), background);
+  // The frame is all it draws: inside it nothing but the background, or the fill.
+  int drawnInside = 0;
+  for (int y = 12; y < 148; ++y) {
+    for (int x = 12; x < 228; ++x) drawnInside += normal.pixel(x, y) != background ? 1 : 0;
+  }
+  EXPECT_EQ(drawnInside, 0);
   EXPECT_NE(highlighted.pixel(14, 20), background);
 }
 

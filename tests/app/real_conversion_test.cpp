@@ -10,6 +10,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <memory>
+#include <vector>
 
 #include "tests/app/app_test_support.h"
 #include "tests/support/chunk_builder.h"
@@ -68,6 +69,59 @@ TEST(RealConversion, AFolderIsConvertedAndEachFileReported) {
   ASSERT_TRUE(sox.waitForFinished());
   EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
   EXPECT_EQ(sox.readAllStandardOutput().trimmed().toLongLong(), kFrames);
+}
+
+// Samples the window before each news the worker posted: the status shown
+// and how many lines the log holds.
+class WindowSamples : public QObject {
+ public:
+  explicit WindowSamples(ViewController& controller) : m_controller(controller) { controller.installEventFilter(this); }
+  struct Sample {
+    QString status;
+    qsizetype lines;
+  };
+  std::vector<Sample> samples;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &m_controller && event->type() == QEvent::MetaCall) {
+      samples.push_back({m_controller.statusLabel()->text(), m_controller.logView()->toPlainText().count(u'\n')});
+    }
+    return false;
+  }
+
+ private:
+  ViewController& m_controller;
+};
+
+TEST(RealConversion, EachFilesStatusComesAfterTheLineOfTheFileBefore) {
+  test::ScopedSettings settings;
+  test::TempDir dir;
+  constexpr int kFiles = 24;
+  const auto wav = loopedWav();
+  const auto name = [](int i) { return QStringLiteral("take %1.wav").arg(i, 2, 10, QLatin1Char('0')); };
+  for (int i = 0; i < kFiles; ++i) test::writeFile(dir / "in" / toPath(name(i)), wav);
+  ViewController controller;
+  WindowSamples window(controller);
+
+  controller.processURLs({dir / "in"});
+  ASSERT_TRUE(waitUntil([&] { return controller.statusLabel()->text().startsWith(QStringLiteral("Done")); }));
+  ASSERT_EQ(controller.logView()->toPlainText().count(u'\n'), kFiles);
+
+  // While a file's status is shown, the log holds the lines of the files
+  // before it, and at most its own besides.
+  int next = 0;
+  for (const auto& sample : window.samples) {
+    for (int i = 0; i < kFiles; ++i) {
+      if (sample.status != QString::fromUtf8("Converting %1 \u2026").arg(name(i))) continue;
+      SCOPED_TRACE(sample.status.toStdString());
+      EXPECT_GE(sample.lines, i);
+      EXPECT_LE(sample.lines, i + 1);
+      if (i == next) ++next;
+      EXPECT_LT(i, next) << "shown before the file ahead of it";
+    }
+  }
+  EXPECT_EQ(next, kFiles) << "every file's status was shown, in list order";
 }
 
 // A FIFO named like an audio file is refused at once, also when the window

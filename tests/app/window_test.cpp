@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QHelpEvent>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -98,6 +99,11 @@ TEST(WindowLog, EveryEntryEndsInALineFeedInTheLogFontAndTheEndStaysInView) {
   EXPECT_TRUE(log->isReadOnly());
   EXPECT_TRUE(log->textInteractionFlags() & Qt::TextSelectableByMouse);
   EXPECT_EQ(controller.logFont().pointSizeF(), 11.0);
+  // Menlo where it is installed, else the desktop's ordinary font, not its fixed-pitch one.
+  const QString family = QFontDatabase::hasFamily(QStringLiteral("Menlo"))
+                             ? QStringLiteral("Menlo")
+                             : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  EXPECT_EQ(controller.logFont().family(), family);
 
   const QString warned = QString::fromUtf8("pad.aif => pad.wav  [mono]\n   \u26A0\uFE0E one\n   \u26A0\uFE0E two");
   controller.appendLog(QStringLiteral("kick.wav => kick.aif  []"));
@@ -118,10 +124,19 @@ TEST(WindowLog, EveryEntryEndsInALineFeedInTheLogFontAndTheEndStaysInView) {
   QScrollBar* bar = log->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
-  bar->setValue(0);  // the user reads the top: the view stays there
+  // The user scrolls up, even selects a line there: the next line brings the
+  // end back into view, and the selection stays.
+  bar->setValue(0);
+  QTextCursor selection(log->document()->findBlockByNumber(1));
+  selection.select(QTextCursor::LineUnderCursor);
+  log->setTextCursor(selection);
+  bar->setValue(0);
   controller.appendLog(QStringLiteral("one more"));
-  EXPECT_EQ(bar->value(), 0);
-  bar->setValue(bar->maximum());  // back at the end: the view follows again
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(log->textCursor().selectedText(), selection.selectedText());
+  const QRect lastLine = log->cursorRect(QTextCursor(log->document()->lastBlock().previous()));
+  EXPECT_TRUE(log->viewport()->rect().contains(lastLine)) << "the line just added is shown";
+  bar->setValue(bar->maximum() / 2);
   controller.appendLog(QStringLiteral("and another"));
   EXPECT_EQ(bar->value(), bar->maximum());
 }

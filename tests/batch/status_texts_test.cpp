@@ -15,7 +15,7 @@ TEST(StatusTexts, EnglishKeys) {
   EXPECT_EQ(noFilesNotice(), "No WAV or AIFF files found.");
   EXPECT_EQ(convertingStatus("kick %@.wav"), "Converting kick %@.wav \xE2\x80\xA6");
   EXPECT_EQ(convertingStatus("a\nb\x1b[2J.wav"), "Converting a?b?[2J.wav \xE2\x80\xA6");
-  EXPECT_EQ(doneStatus(1), "Done \xE2\x80\x93 1 files processed.");
+  EXPECT_EQ(doneStatus(1), "Done \xE2\x80\x93 1 file processed.");
   EXPECT_EQ(doneStatus(12), "Done \xE2\x80\x93 12 files processed.");
 }
 

@@ -48,7 +48,9 @@ const std::string kCross = "\xE2\x9C\x97 ";
 const std::string kDash = "\xE2\x80\x93 ";
 const std::string kNotice = "No WAV or AIFF files found.\n";
 
-std::string doneLine(int files) { return "Done \xE2\x80\x93 " + std::to_string(files) + " files processed.\n"; }
+std::string doneLine(int files) {
+  return "Done \xE2\x80\x93 " + std::to_string(files) + (files == 1 ? " file" : " files") + " processed.\n";
+}
 
 // 16-bit stereo with a distinct value in every sample, one forward loop over
 // frames 10..49 (inclusive end) and root key 60.
@@ -919,7 +921,7 @@ TEST_F(KorvaltConvert, ProgressBarOnlyOnATerminal) {
   const std::string shown = onTerminal({(dir / "a.wav").string()}, run);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(shown.find("] 100%  a.wav"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Done \xE2\x80\x93 1 files processed."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Done \xE2\x80\x93 1 file processed."), std::string::npos) << shown;
   ASSERT_EQ(lines(run.out).size(), 1U);
   expectSuccessLine(lines(run.out)[0], "a.wav", "a.aif", "16-bit");
 

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Checks the German catalogs against the templates:
+# Checks the German and English catalogs against the templates:
 #   check_catalogs.sh SRCDIR            every template text translated, nothing fuzzy
+#                                       (English too: a text missing there would be
+#                                       taken from the next language the user lists)
 #   check_catalogs.sh SRCDIR --sources  the committed templates hold every text of the sources
 set -eu
 src=$1
@@ -18,7 +20,7 @@ if [ "${2:-}" = --sources ]; then
   for domain in korvalt novelo; do
     # Same set of texts both ways: nothing new in the sources, nothing stale.
     msgcmp --use-untranslated "$po/$domain.pot" "$fresh/$domain.pot" ||
-      fail "$domain.pot lacks texts of the sources: run 'make pot' and translate them in $domain/de.po"
+      fail "$domain.pot lacks texts of the sources: run 'make pot' and translate them in $domain/de.po and $domain/en.po"
     msgcmp --use-untranslated "$fresh/$domain.pot" "$po/$domain.pot" ||
       fail "$domain.pot holds texts the sources no longer use: run 'make pot'"
   done
@@ -26,12 +28,14 @@ if [ "${2:-}" = --sources ]; then
 fi
 
 for domain in korvalt novelo; do
-  catalog=$po/$domain/de.po
-  grep -q '^"Plural-Forms: nplurals=2; plural=(n != 1);\\n"$' "$catalog" || fail "$catalog: German plural forms"
-  stats=$(msgfmt --check --statistics -o /dev/null "$catalog" 2>&1) || fail "$catalog: msgfmt --check: $stats"
-  case $stats in
-    *fuzzy* | *untranslated*) fail "$catalog: $stats" ;;
-  esac
-  msgcmp "$catalog" "$po/$domain.pot" || fail "$catalog does not translate every text of $domain.pot"
+  for language in de en; do
+    catalog=$po/$domain/$language.po
+    grep -q '^"Plural-Forms: nplurals=2; plural=(n != 1);\\n"$' "$catalog" || fail "$catalog: plural forms"
+    stats=$(msgfmt --check --statistics -o /dev/null "$catalog" 2>&1) || fail "$catalog: msgfmt --check: $stats"
+    case $stats in
+      *fuzzy* | *untranslated*) fail "$catalog: $stats" ;;
+    esac
+    msgcmp "$catalog" "$po/$domain.pot" || fail "$catalog does not translate every text of $domain.pot"
+  done
 done
 exit $status
