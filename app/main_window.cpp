@@ -61,6 +61,8 @@ void MainWindow::buildMenus() {
   m_stopAction->setShortcut(Qt::Key_Escape);
   m_stopAction->setEnabled(m_viewController->isBusy());
   connect(m_viewController, &ViewController::busyChanged, m_stopAction, &QAction::setEnabled);
+  QAction* loops = file->addAction(qtTr("Show &Loops…"), m_viewController, &ViewController::showLoops);
+  loops->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   file->addSeparator();
   QAction* quit = file->addAction(qtTr("&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "batch/batch_runner.h"
 #include "batch/batch_sources.h"
 #include "app/drop_view.h"
+#include "app/loop_window.h"
 #include "app/open_panel.h"
 #include "app/status_hand_over.h"
 #include "text/qt/qt_texts.h"
@@ -118,6 +120,7 @@ void ViewController::setupUi() {
   m_logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_logView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   m_logView->document()->setDefaultFont(m_logFont);
+  m_logView->viewport()->installEventFilter(this);
   layout->addWidget(m_logView, 3);
 }
 
@@ -210,9 +213,11 @@ void ViewController::convertBatch(const std::vector<BatchFile>& files) {
   BatchCallbacks callbacks;
   callbacks.cancelRequested = [this] { return m_workQueue.isCancelling(); };
   callbacks.progress = [&](const BatchProgress& now) { handOver.progress(now.file, now.name, now.fileFraction); };
-  callbacks.report = [&](std::size_t, const FileReport& report) {
+  callbacks.report = [&](std::size_t index, const FileReport& report) {
     const QString line = qtText(report.line);
-    QMetaObject::invokeMethod(this, [this, line] { fileFinished(line); }, Qt::QueuedConnection);
+    LoggedFile file{files[index].source, report.output, line};
+    QMetaObject::invokeMethod(
+        this, [this, line, file = std::move(file)] { fileFinished(line, file); }, Qt::QueuedConnection);
     handOver.linePosted();
     return true;
   };
@@ -236,9 +241,12 @@ void ViewController::reportProgress(double filesAhead) {
       Qt::QueuedConnection);
 }
 
-void ViewController::fileFinished(const QString& line) {
+void ViewController::fileFinished(const QString& line, LoggedFile file) {
   m_finishedFiles += 1;
+  // The report starts in the last, empty block and ends before the new last one.
+  const int firstLine = m_logView->document()->blockCount() - 1;
   appendLog(line);
+  m_loggedFiles.add(firstLine, m_logView->document()->blockCount() - 1 - firstLine, std::move(file));
   if (m_totalFiles >= 1) {
     setProgressValue(static_cast<double>(m_finishedFiles) / static_cast<double>(m_totalFiles));
   }
@@ -276,6 +284,27 @@ void ViewController::appendLog(const QString& text) {
   // elsewhere.
   QScrollBar* bar = m_logView->verticalScrollBar();
   bar->setValue(bar->maximum());
+}
+
+LoopWindow* ViewController::showLoops() { return showLoopsAt(m_logView->textCursor().blockNumber()); }
+
+LoopWindow* ViewController::showLoopsAt(int line) {
+  const LoggedFile* file = m_loggedFiles.at(line);
+  if (file == nullptr) return nullptr;
+  auto* view = new LoopWindow(*file, window());
+  view->show();
+  return view;
+}
+
+bool ViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_logView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    const auto* click = static_cast<QMouseEvent*>(event);
+    if (click->button() == Qt::LeftButton) {
+      const QTextCursor at = m_logView->cursorForPosition(click->position().toPoint());
+      if (showLoopsAt(at.blockNumber()) != nullptr) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 double ViewController::progressValue() const {

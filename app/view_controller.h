@@ -16,6 +16,7 @@
 #include "engine/conversion_options.h"
 #include "engine/conversion_types.h"
 #include "app/drop_view_delegate.h"
+#include "app/logged_files.h"
 #include "engine/output_location.h"
 #include "app/window_settings.h"
 #include "app/work_queue.h"
@@ -30,6 +31,7 @@ namespace korvalt {
 
 class AppDelegate;
 class DropView;
+class LoopWindow;
 struct BatchFile;
 
 class ViewController : public QWidget, public DropViewDelegate {
@@ -74,6 +76,13 @@ class ViewController : public QWidget, public DropViewDelegate {
   std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& paths) const;
   void appendLog(const QString& text);
 
+  // The file a line of the log stands for; nullptr for a line of no file.
+  const LoggedFile* loggedFileAt(int line) const { return m_loggedFiles.at(line); }
+  // Opens the loop view of the file of the line the log's cursor is on, or
+  // of line; nullptr when the line stands for no file.
+  LoopWindow* showLoops();
+  LoopWindow* showLoopsAt(int line);
+
   void openDocument();
 #ifdef KORVALT_UPDATE_CHECK
   void mnuCheckForUpdates();
@@ -105,7 +114,9 @@ class ViewController : public QWidget, public DropViewDelegate {
   // filesAhead: files of the running batch converted beyond the reported ones.
   void reportProgress(double filesAhead);
 
-  void fileFinished(const QString& line);
+  void fileFinished(const QString& line, LoggedFile file);
+  // A double click on a line of the log opens its file's loop view.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void setProgressValue(double value);
   void setBusy(bool busy);
 
@@ -121,6 +132,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   std::int64_t m_totalFiles = 0;
   std::int64_t m_finishedFiles = 0;
   QFont m_logFont;
+  LoggedFiles m_loggedFiles;
 
   QPointer<AppDelegate> m_appDelegate;
   const ConvertFunction m_convert;

@@ -49,7 +49,7 @@ FileReport convertAndReportFile(const std::filesystem::path& source, const Outpu
   const std::string name = pathText(source.filename());
   try {
     const auto result = runConversion(source, choices, options, progress, isBatchFile, nullptr, isBatchOutput);
-    return {successLine(name, result), true};
+    return {successLine(name, result), true, false, result.outputURL};
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {
@@ -104,7 +104,7 @@ std::optional<std::filesystem::path> PreparedReport::place() {
 FileReport PreparedReport::report(std::exception_ptr folderFailure) const {
   if (!placed_) return report_;
   if (folderFailure) return {failureLine(name_, folderFailure), false};
-  return {successLine(name_, result_), true};
+  return {successLine(name_, result_), true, false, result_.outputURL};
 }
 
 FileReport PreparedReport::publish() {

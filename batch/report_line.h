@@ -33,6 +33,7 @@ struct FileReport {
   std::string line;
   bool converted = false;
   bool skipped = false;  // left alone because its output name is taken: not a failure
+  std::filesystem::path output{};  // where a converted file's output went
 };
 
 // Converts source as options say and reports the outcome; the output never

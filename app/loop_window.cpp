@@ -1,0 +1,171 @@
+#include "app/loop_window.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/sound_facts.h"
+#include "app/sound_strip.h"
+#include "app/splice_view.h"
+#include "batch/loop_splice.h"
+#include "engine/conversion_error.h"
+#include "platform/path_text.h"
+#include "text/printable_text.h"
+#include "text/qt/qt_texts.h"
+
+namespace korvalt {
+
+namespace {
+
+// Enough for a screen's width at scale 2; each pixel takes what it covers.
+constexpr std::int64_t kOverviewColumns = 4096;
+// Frames shown on either side of a seam before zooming.
+constexpr std::uint64_t kSpliceFrames = 256;
+constexpr int kRefreshMilliseconds = 40;
+
+QString fileName(const std::filesystem::path& path) { return qtText(printableText(pathText(path.filename()))); }
+
+}  // namespace
+
+LoopWindow::LoopWindow(const LoggedFile& file, QWidget* parent) : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(fillPlaceholders(qtTr("Loops \u2013 %@"), {fileName(file.source)}));
+
+  auto* layout = new QVBoxLayout(this);
+  auto* panes = new QGridLayout;
+  panes->setColumnStretch(0, 1);
+  layout->addLayout(panes, 3);
+  addPane(panes, 0, m_source, qtTr("Source: %@"), file.source);
+  if (!file.output.empty()) {
+    addPane(panes, 2, m_output, qtTr("Output: %@"), file.output);
+  } else {
+    // The file's report says why there is no output.
+    m_output.heading = new QLabel(file.report, this);
+    m_output.heading->setTextFormat(Qt::PlainText);
+    m_output.heading->setWordWrap(true);
+    panes->addWidget(m_output.heading, 2, 0, 1, 2);
+  }
+
+  // Both strips share the axis of the longer sound.
+  std::uint64_t axis = 0;
+  for (const Pane* pane : {&m_source, &m_output}) {
+    if (pane->viewed) axis = std::max(axis, pane->viewed->sound.frames);
+  }
+  for (const Pane* pane : {&m_source, &m_output}) {
+    if (pane->strip != nullptr) pane->strip->setAxisFrames(axis);
+  }
+
+  auto* choiceRow = new QHBoxLayout;
+  auto* choiceLabel = new QLabel(qtTr("Splice of:"), this);
+  choiceRow->addWidget(choiceLabel);
+  m_loopChoice = new QComboBox(this);
+  choiceLabel->setBuddy(m_loopChoice);
+  choiceRow->addWidget(m_loopChoice, 1);
+  layout->addLayout(choiceRow);
+  m_spliceView = new SpliceView(this);
+  layout->addWidget(m_spliceView, 2);
+
+  addLoops(m_source, qtTr("Source"));
+  addLoops(m_output, qtTr("Output"));
+  if (m_loopChoice->count() == 0) {
+    m_loopChoice->addItem(qtTr("No loops"));
+    m_loopChoice->setEnabled(false);
+  }
+  connect(m_loopChoice, &QComboBox::currentIndexChanged, this, &LoopWindow::showSplice);
+  showSplice(m_loopChoice->currentIndex());
+
+  m_refresh = new QTimer(this);
+  connect(m_refresh, &QTimer::timeout, this, &LoopWindow::refresh);
+  m_refresh->start(kRefreshMilliseconds);
+  resize(960, 680);
+}
+
+// The tasks end before the strips that draw their overviews.
+LoopWindow::~LoopWindow() {
+  m_source.task.reset();
+  m_output.task.reset();
+}
+
+void LoopWindow::addPane(QGridLayout* layout, int row, Pane& pane, const QString& heading,
+                         const std::filesystem::path& path) {
+  pane.heading = new QLabel(fillPlaceholders(heading, {fileName(path)}), this);
+  pane.heading->setTextFormat(Qt::PlainText);
+  QFont bold = pane.heading->font();
+  bold.setBold(true);
+  pane.heading->setFont(bold);
+  layout->addWidget(pane.heading, row, 0, 1, 2);
+
+  pane.facts = new QLabel(this);
+  pane.facts->setTextFormat(Qt::PlainText);
+  pane.facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  pane.facts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  pane.facts->setWordWrap(true);
+  pane.facts->setMinimumWidth(240);
+  pane.facts->setMaximumWidth(320);
+  try {
+    pane.viewed = std::make_shared<ViewedSound>(openViewedSound(path));
+  } catch (...) {
+    pane.facts->setText(qtText(errorMessage(std::current_exception())));
+    layout->addWidget(pane.facts, row + 1, 0, 1, 2);
+    return;
+  }
+  pane.facts->setText(soundFacts(pane.viewed->sound));
+  pane.task = std::make_unique<OverviewTask>(pane.viewed, kOverviewColumns);
+  pane.strip = new SoundStrip(this);
+  pane.strip->setSound(&pane.viewed->sound, pane.task->overview());
+  layout->addWidget(pane.strip, row + 1, 0);
+  layout->addWidget(pane.facts, row + 1, 1);
+  layout->setRowStretch(row + 1, 1);
+}
+
+void LoopWindow::addLoops(const Pane& pane, const QString& which) {
+  if (!pane.viewed) return;
+  const Sound& sound = pane.viewed->sound;
+  for (std::size_t i = 0; i < sound.loops.size(); ++i) {
+    const int side = &pane == &m_source ? 0 : 1;
+    m_loopChoice->addItem(which + QStringLiteral(": ") + loopLabel(sound, sound.loops[i]),
+                          QPoint(side, static_cast<int>(i)));
+  }
+}
+
+void LoopWindow::showSplice(int choice) {
+  const QVariant item = m_loopChoice->itemData(choice);
+  if (!item.isValid()) {
+    m_spliceView->setSplice({});
+    return;
+  }
+  const QPoint which = item.toPoint();
+  const Pane& pane = which.x() == 0 ? m_source : m_output;
+  const Sound& sound = pane.viewed->sound;
+  try {
+    m_spliceView->setSplice(
+        loopSplice(*pane.viewed->mapped, sound, sound.loops[static_cast<std::size_t>(which.y())], kSpliceFrames));
+  } catch (...) {
+    m_spliceView->setSplice({});
+  }
+}
+
+bool LoopWindow::overviewsDone() const {
+  for (const Pane* pane : {&m_source, &m_output}) {
+    if (pane->task && !pane->task->done()) return false;
+  }
+  return true;
+}
+
+void LoopWindow::refresh() {
+  const bool done = overviewsDone();
+  for (const Pane* pane : {&m_source, &m_output}) {
+    if (pane->strip != nullptr) pane->strip->update();
+    if (done && pane->task && !pane->task->failure().empty()) {
+      pane->facts->setText(pane->facts->text() + QLatin1Char('\n') + qtText(pane->task->failure()));
+    }
+  }
+  if (done) m_refresh->stop();
+}
+
+}  // namespace korvalt

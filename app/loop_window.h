@@ -1,0 +1,57 @@
+#pragma once
+// The loop view of one line of the log: its source above its output on one
+// time axis, the facts of each beside it, and the seam of a chosen loop.
+// A window of its own; closing it ends the overviews still being filled.
+
+#include <QWidget>
+#include <memory>
+
+#include "app/logged_files.h"
+#include "app/overview_task.h"
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QTimer;
+
+namespace korvalt {
+
+class SoundStrip;
+class SpliceView;
+
+class LoopWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  LoopWindow(const LoggedFile& file, QWidget* parent = nullptr);
+  ~LoopWindow() override;
+
+  struct Pane {
+    QLabel* heading = nullptr;
+    SoundStrip* strip = nullptr;  // nullptr when the file could not be read
+    QLabel* facts = nullptr;      // the facts, or why the file could not be read
+    std::shared_ptr<ViewedSound> viewed;
+    std::unique_ptr<OverviewTask> task;
+  };
+  const Pane& source() const { return m_source; }
+  // Without an output (a failed file) only its heading is there, with the reason.
+  const Pane& output() const { return m_output; }
+  QComboBox* loopChoice() const { return m_loopChoice; }
+  SpliceView* spliceView() const { return m_spliceView; }
+  // Whether every overview has been filled (or failed).
+  bool overviewsDone() const;
+
+ private:
+  void addPane(QGridLayout* layout, int row, Pane& pane, const QString& heading, const std::filesystem::path& path);
+  void addLoops(const Pane& pane, const QString& which);
+  void showSplice(int choice);
+  void refresh();
+
+  Pane m_source;
+  Pane m_output;
+  QComboBox* m_loopChoice = nullptr;
+  SpliceView* m_spliceView = nullptr;
+  QTimer* m_refresh = nullptr;
+};
+
+}  // namespace korvalt

@@ -1,0 +1,34 @@
+#include "app/overview_task.h"
+
+#include <algorithm>
+
+#include "engine/conversion_error.h"
+
+namespace korvalt {
+
+namespace {
+
+// The conversions and the window keep some of the cores.
+int fillThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1U, 8U)); }
+
+}  // namespace
+
+OverviewTask::OverviewTask(std::shared_ptr<ViewedSound> viewed, std::int64_t columns)
+    : m_viewed(std::move(viewed)), m_overview(std::make_shared<SoundOverview>(m_viewed->sound, columns)) {
+  m_thread = std::thread([this] {
+    try {
+      fillOverview(*m_viewed->mapped, m_viewed->sound, *m_overview, [this] { return m_cancelled.load(); },
+                   fillThreads());
+    } catch (...) {
+      m_failure = errorMessage(std::current_exception());
+    }
+    m_done.store(true, std::memory_order_release);
+  });
+}
+
+OverviewTask::~OverviewTask() {
+  m_cancelled = true;
+  m_thread.join();
+}
+
+}  // namespace korvalt
