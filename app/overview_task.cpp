@@ -17,8 +17,8 @@ OverviewTask::OverviewTask(std::shared_ptr<ViewedSound> viewed, std::int64_t col
     : m_viewed(std::move(viewed)), m_overview(std::make_shared<SoundOverview>(m_viewed->sound, columns)) {
   m_thread = std::thread([this] {
     try {
-      fillOverview(*m_viewed->mapped, m_viewed->sound, *m_overview, [this] { return m_cancelled.load(); },
-                   fillThreads());
+      fillOverview(
+          *m_viewed->mapped, m_viewed->sound, *m_overview, [this] { return m_cancelled.load(); }, fillThreads());
     } catch (...) {
       m_failure = errorMessage(std::current_exception());
     }

@@ -37,9 +37,7 @@ QString formatName(const Sound& sound) {
   return sound.aifc ? QStringLiteral("AIFF-C") : QStringLiteral("AIFF");
 }
 
-QString fact(const char* label, const QString& value) {
-  return fillPlaceholders(qtTr(label), {value});
-}
+QString fact(const char* label, const QString& value) { return fillPlaceholders(qtTr(label), {value}); }
 
 }  // namespace
 
@@ -70,8 +68,8 @@ QString markerLabel(const Sound& sound, const SoundMarker& marker) {
 
 QString soundFacts(const Sound& sound) {
   QStringList lines;
-  lines << formatName(sound) + QStringLiteral(", ") + qtText(bitDepthText(sound.encoding.bits)) +
-               QStringLiteral(", ") + qtText(channelCountText(sound.channels)) + QStringLiteral(", ") +
+  lines << formatName(sound) + QStringLiteral(", ") + qtText(bitDepthText(sound.encoding.bits)) + QStringLiteral(", ") +
+               qtText(channelCountText(sound.channels)) + QStringLiteral(", ") +
                QString::number(sound.sampleRate, 'g', 12) + QStringLiteral(" Hz");
   lines << fact(N_("Frames: %@"), QString::number(sound.frames));
   if (sound.instrument) {

@@ -44,7 +44,8 @@ QVector<SoundStrip::Span> SoundStrip::loopSpans() const {
   QVector<Span> spans;
   if (m_sound == nullptr) return spans;
   for (const SoundLoop& loop : m_sound->loops) {
-    spans.push_back({frameX(loop.start), std::max(frameX(loop.end), frameX(loop.start) + 1), loopLabel(*m_sound, loop)});
+    spans.push_back(
+        {frameX(loop.start), std::max(frameX(loop.end), frameX(loop.start) + 1), loopLabel(*m_sound, loop)});
   }
   return spans;
 }
@@ -52,7 +53,8 @@ QVector<SoundStrip::Span> SoundStrip::loopSpans() const {
 QVector<SoundStrip::Mark> SoundStrip::markerMarks() const {
   QVector<Mark> marks;
   if (m_sound == nullptr) return marks;
-  for (const SoundMarker& marker : m_sound->markers) marks.push_back({frameX(marker.position), markerLabel(*m_sound, marker)});
+  for (const SoundMarker& marker : m_sound->markers)
+    marks.push_back({frameX(marker.position), markerLabel(*m_sound, marker)});
   return marks;
 }
 
@@ -62,8 +64,8 @@ QVector<SoundStrip::Span> SoundStrip::regionSpans() const {
   for (const SoundMarker& marker : m_sound->markers) {
     if (marker.regionLength == 0) continue;
     const int left = frameX(marker.position);
-    spans.push_back({left, std::max(frameX(marker.position + marker.regionLength), left + 1),
-                     markerLabel(*m_sound, marker)});
+    spans.push_back(
+        {left, std::max(frameX(marker.position + marker.regionLength), left + 1), markerLabel(*m_sound, marker)});
   }
   return spans;
 }

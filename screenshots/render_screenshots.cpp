@@ -12,13 +12,18 @@
 #include <QPixmap>
 #include <QSettings>
 #include <QThread>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <atomic>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/loop_window.h"
 #include "app/main_window.h"
 #include "app/view_controller.h"
 #include "batch/report_line.h"
@@ -123,6 +128,75 @@ void renderMainWindow(const QString& out, const fs::path& library) {
   save(&window, out, QStringLiteral("main-window-done"));
 }
 
+// A decaying note in 16-bit stereo with a sustain and a release loop and
+// named markers, as a sampler's library holds it.
+fs::path writeLoopedNote(const fs::path& folder) {
+  constexpr std::uint32_t kFrames = 48000;
+  Bytes data;
+  for (std::uint32_t f = 0; f < kFrames; ++f) {
+    const double t = f / 48000.0;
+    const double envelope = std::min(1.0, t * 40.0) * std::exp(-t * 1.6);
+    for (const double phase : {0.0, 0.6}) {
+      const double v = envelope * (0.7 * std::sin(2 * M_PI * 110 * t + phase) + 0.2 * std::sin(2 * M_PI * 330 * t));
+      const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 30000)));
+      data.push_back(static_cast<std::uint8_t>(sample & 0xFF));
+      data.push_back(static_cast<std::uint8_t>(sample >> 8));
+    }
+  }
+  const fs::path path = folder / "Cello C2.wav";
+  writeFile(path, ChunkFile::wav()
+                      .chunk("fmt ", t::fmtPcm(2, 48000, 16))
+                      .chunk("cue ", t::cueData({{1, 2400}, {2, 12000}, {3, 30000}, {4, 40000}}))
+                      .chunk("LIST", t::listData("adtl", {{"labl", t::cueTextData(1, "Attack")},
+                                                          {"labl", t::cueTextData(2, "Bow change")},
+                                                          {"labl", t::cueTextData(3, "Release")},
+                                                          {"labl", t::cueTextData(4, "Tail")},
+                                                          {"ltxt", t::ltxtData(2, 6000)}}))
+                      .chunk("smpl", t::smplData(36, 0, {{0, 0, 12000, 23999, 0, 0}, {0, 1, 30000, 39999, 0, 0}}))
+                      .chunk("inst", t::instData(36, -8, 0, 24, 48, 1, 127))
+                      .chunk("data", data)
+                      .build());
+  return path;
+}
+
+QPalette darkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(45, 45, 48));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 32));
+  dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(55, 55, 58));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Mid, QColor(90, 90, 95));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  return dark;
+}
+
+// The loop view of a converted note, in the desktop's light colours and in dark ones.
+void renderLoopView(const QString& out, const fs::path& folder) {
+  fs::create_directories(folder);
+  const fs::path source = writeLoopedNote(folder);
+  korvalt::OutputChoices choices;
+  korvalt::ConversionOptions options;
+  options.namesAndText = korvalt::NamesAndText::kept;
+  const korvalt::FileReport report = korvalt::convertAndReportFile(source, choices, options, {});
+  const korvalt::LoggedFile file{source, report.output, QString::fromStdString(report.line)};
+  const QPalette light = QApplication::palette();
+  for (const bool dark : {false, true}) {
+    QApplication::setPalette(dark ? darkPalette() : light);
+    korvalt::LoopWindow view(file);
+    view.show();
+    if (!waitUntil([&] { return view.overviewsDone(); })) {
+      std::fprintf(stderr, "korvalt_screenshots: the overviews did not fill\n");
+      std::exit(1);
+    }
+    save(&view, out, dark ? QStringLiteral("loop-view-dark") : QStringLiteral("loop-view"));
+  }
+  QApplication::setPalette(light);
+}
+
 void renderUpdateWindow(const QString& out) {
   korvalt::NoveloWindowController controller(korvalt::makeUpdateWindow());
   // An address that is never fetched: the window waits until told otherwise.
@@ -178,8 +252,10 @@ int main(int argc, char* argv[]) {
   fs::remove_all(library);
   writeSampleLibrary(library);
   renderMainWindow(out, library);
+  renderLoopView(out, fs::path(out.toStdString()) / "Loops");
   renderUpdateWindow(out);
   fs::remove_all(library);
+  fs::remove_all(fs::path(out.toStdString()) / "Loops");
   fs::remove_all(fs::path(out.toStdString()) / "settings");
   return 0;
 }

@@ -56,12 +56,13 @@ float levelOfFrame(std::uint64_t f) {
 TEST(LoopViewLog, EveryLineLeadsToItsFile) {
   test::ScopedSettings settings;
   test::TempDir dir;
-  test::writeFile(dir / "in" / "a.wav",
-                  test::ChunkFile::wav()
-                      .chunk("fmt ", test::fmtPcm(1, 44100, 16))
-                      .chunk("smpl", test::smplData(60, 0, {{0, 0, 1, 9, 0, 0}, {0, 0, 2, 9, 0, 0}, {0, 0, 3, 9, 0, 0}}))
-                      .chunk("data", test::Bytes(40, 1))
-                      .build());
+  test::writeFile(
+      dir / "in" / "a.wav",
+      test::ChunkFile::wav()
+          .chunk("fmt ", test::fmtPcm(1, 44100, 16))
+          .chunk("smpl", test::smplData(60, 0, {{0, 0, 1, 9, 0, 0}, {0, 0, 2, 9, 0, 0}, {0, 0, 3, 9, 0, 0}}))
+          .chunk("data", test::Bytes(40, 1))
+          .build());
   test::writeFile(dir / "in" / "broken.aif", std::string("FORM and nothing else"));
   test::writeFile(dir / "in" / "b.wav", knownWav());
   std::filesystem::create_directories(dir / "empty");
