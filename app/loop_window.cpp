@@ -22,8 +22,6 @@ namespace korvalt {
 
 namespace {
 
-// Enough for a screen's width at scale 2; each pixel takes what it covers.
-constexpr std::int64_t kOverviewColumns = 4096;
 // Frames shown on either side of a seam before zooming.
 constexpr std::uint64_t kSpliceFrames = 256;
 constexpr int kRefreshMilliseconds = 40;
@@ -115,7 +113,7 @@ void LoopWindow::addPane(QGridLayout* layout, int row, Pane& pane, const QString
     return;
   }
   pane.facts->setText(soundFacts(pane.viewed->sound));
-  pane.task = std::make_unique<OverviewTask>(pane.viewed, kOverviewColumns);
+  pane.task = std::make_unique<OverviewTask>(pane.viewed, kViewOverviewColumns);
   pane.strip = new SoundStrip(this);
   pane.strip->setSound(&pane.viewed->sound, pane.task->overview());
   layout->addWidget(pane.strip, row + 1, 0);

@@ -1,24 +1,15 @@
 #include "app/overview_task.h"
 
-#include <algorithm>
-
 #include "engine/conversion_error.h"
 
 namespace korvalt {
-
-namespace {
-
-// The conversions and the window keep some of the cores.
-int fillThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1U, 8U)); }
-
-}  // namespace
 
 OverviewTask::OverviewTask(std::shared_ptr<ViewedSound> viewed, std::int64_t columns)
     : m_viewed(std::move(viewed)), m_overview(std::make_shared<SoundOverview>(m_viewed->sound, columns)) {
   m_thread = std::thread([this] {
     try {
       fillOverview(
-          *m_viewed->mapped, m_viewed->sound, *m_overview, [this] { return m_cancelled.load(); }, fillThreads());
+          *m_viewed->mapped, m_viewed->sound, *m_overview, [this] { return m_cancelled.load(); }, overviewThreads());
     } catch (...) {
       m_failure = errorMessage(std::current_exception());
     }

@@ -179,6 +179,8 @@ class OverviewFill {
   std::exception_ptr error_;
 };
 
+int overviewThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1U, 8U)); }
+
 bool fillOverview(MappedFile& mapped, const Sound& sound, SoundOverview& overview,
                   const std::function<bool()>& cancelled, int threads) {
   if (overview.columns() == 0 || overview.channels() == 0) return !(cancelled && cancelled());

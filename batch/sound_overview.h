@@ -51,6 +51,14 @@ class SoundOverview {
   std::atomic<std::int64_t> readyColumns_{0};
 };
 
+// The columns of the loop view's overview: enough for a screen's width at
+// scale 2; each pixel takes the columns it covers.
+inline constexpr std::int64_t kViewOverviewColumns = 4096;
+
+// The threads an overview is filled on: half the cores, at most 8, so that
+// conversions and the window keep the rest.
+int overviewThreads();
+
 // Fills every column of overview from the sound's data in mapped, on up to
 // threads threads (at least 1), giving back the pages read as it goes.
 // Returns false as soon as cancelled() holds (asked often, from every

@@ -121,11 +121,16 @@ TEST(SoundOverview, EveryEncodingGivesLibsndfilesLowestAndHighestPerColumn) {
   }
 }
 
+// A 16-bit stereo WAV of frames frames, opened for viewing.
+ViewedSound wav16(const test::TempDir& dir, std::uint32_t frames) {
+  const auto path = dir.path() / "x.wav";
+  writeBytes(path, soundFile(kEncodings[1], frames, test::sampleValues(2 * frames, 16, 2)));
+  return openViewedSound(path);
+}
+
 TEST(SoundOverview, FewerFramesThanColumnsGiveAColumnPerFrame) {
   test::TempDir dir;
-  const auto path = dir.path() / "short.wav";
-  writeBytes(path, soundFile(kEncodings[1], 5, test::sampleValues(10, 16, 2)));
-  ViewedSound viewed = openViewedSound(path);
+  ViewedSound viewed = wav16(dir, 5);
   SoundOverview overview(viewed.sound, 1000);
   EXPECT_EQ(overview.columns(), 5);
   ASSERT_TRUE(fillOverview(*viewed.mapped, viewed.sound, overview, {}, 2));
@@ -136,9 +141,7 @@ TEST(SoundOverview, FewerFramesThanColumnsGiveAColumnPerFrame) {
 
 TEST(SoundOverview, CancelledFillStopsAndKeepsWhatIsIn) {
   test::TempDir dir;
-  const auto path = dir.path() / "x.wav";
-  writeBytes(path, soundFile(kEncodings[1], 1000, test::sampleValues(2000, 16, 2)));
-  ViewedSound viewed = openViewedSound(path);
+  ViewedSound viewed = wav16(dir, 1000);
   SoundOverview overview(viewed.sound, 100);
   std::atomic<int> asked{0};
   // Cancelled once the first blocks are in.
@@ -197,9 +200,7 @@ TEST(SoundOverview, HugeSparseFileIsReadWhole) {
 
 TEST(LoopSplice, PlayingOrderFollowsTheLoopsMode) {
   test::TempDir dir;
-  const auto path = dir.path() / "modes.wav";
-  writeBytes(path, soundFile(kEncodings[1], 1000, test::sampleValues(2000, 16, 2)));
-  ViewedSound viewed = openViewedSound(path);
+  ViewedSound viewed = wav16(dir, 1000);
   SoundLoop loop;
   loop.start = 10;
   loop.end = 20;
