@@ -32,7 +32,7 @@ std::string skippedLine(const std::string& sourceName, const std::filesystem::pa
 struct FileReport {
   std::string line;
   bool converted = false;
-  bool skipped = false;  // left alone because its output name is taken: not a failure
+  bool skipped = false;            // left alone because its output name is taken: not a failure
   std::filesystem::path output{};  // where a converted file's output went
 };
 
