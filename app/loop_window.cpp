@@ -32,6 +32,8 @@ QString fileName(const std::filesystem::path& path) { return qtText(printableTex
 
 LoopWindow::LoopWindow(const LoggedFile& file, QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
+  // The main window alone keeps the program running.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(fillPlaceholders(qtTr("Loops \u2013 %@"), {fileName(file.source)}));
 
   auto* layout = new QVBoxLayout(this);

@@ -21,6 +21,7 @@
 #include <set>
 
 #include "tests/app/app_test_support.h"
+#include "app/loop_window.h"
 #include "app/open_panel.h"
 #include "app/view_controller.h"
 
@@ -42,7 +43,7 @@ QWidget* visibleWindowTitled(const QString& title) {
 }
 
 TEST(MainWindow, ClosingItEndsTheProgramWhateverElseIsOpen) {
-  enum class Also { nothing, openPanel, updateWindow };
+  enum class Also { nothing, openPanel, loopView, updateWindow };
   struct Case {
     const char* name;
     Also also;
@@ -51,6 +52,7 @@ TEST(MainWindow, ClosingItEndsTheProgramWhateverElseIsOpen) {
   const Case cases[] = {
       {"the main window alone", Also::nothing},
       {"the open panel open on it", Also::openPanel},
+      {"a loop view open beside it", Also::loopView},
       {"the update window open beside it", Also::updateWindow},
   };
   for (const Case& c : cases) {
@@ -67,6 +69,19 @@ TEST(MainWindow, ClosingItEndsTheProgramWhateverElseIsOpen) {
       auto* panel = window.findChild<OpenPanel*>();
       ASSERT_NE(panel, nullptr);
       ASSERT_TRUE(panel->isVisible());
+    }
+    test::TempDir dir;
+    if (c.also == Also::loopView) {
+      test::writeFile(dir / "a.wav", std::string("RIFF"));
+      window.viewController()->processURLs({dir / "a.wav"});
+      ASSERT_TRUE(test::waitUntil([&] { return window.viewController()->totalFiles() == 0; }));
+      QAction* show = menuAction(window, QStringLiteral("Show &Loops…"));
+      ASSERT_NE(show, nullptr);
+      EXPECT_EQ(show->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+      show->trigger();  // the log's cursor stands on the file's line
+      auto* view = window.findChild<LoopWindow*>();
+      ASSERT_NE(view, nullptr);
+      EXPECT_TRUE(view->isVisible());
     }
     if (c.also == Also::updateWindow) {
       QAction* check = menuAction(window, QStringLiteral("Check for &Updates…"));
