@@ -28,7 +28,8 @@ SourceFile openSourceFile(const std::filesystem::path& path);
 std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& path, std::uint8_t* buffer,
                           std::size_t size);
 
-class MappedFile : private MappedPages {
+// Final, so that one held through a pointer is deleted as what it is.
+class MappedFile final : private MappedPages {
  public:
   // Maps the whole file; an empty file gives an empty view. Throws
   // std::filesystem::filesystem_error with the system's error.
