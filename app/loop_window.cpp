@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -82,7 +83,13 @@ LoopWindow::LoopWindow(const LoggedFile& file, QWidget* parent) : QWidget(parent
   m_refresh = new QTimer(this);
   connect(m_refresh, &QTimer::timeout, this, &LoopWindow::refresh);
   m_refresh->start(kRefreshMilliseconds);
-  resize(960, 680);
+  // At most nine tenths of the screen, at any scale.
+  QSize size(960, 680);
+  if (const QScreen* screen = this->screen(); screen != nullptr) {
+    const QRect area = screen->availableGeometry();
+    size = size.boundedTo(QSize(area.width() * 9 / 10, area.height() * 9 / 10));
+  }
+  resize(size);
 }
 
 // The tasks end before the strips that draw their overviews.

@@ -51,7 +51,7 @@ QString loopLabel(const Sound& sound, const SoundLoop& loop) {
       label = loop.number == 2 ? qtTr("Release loop") : qtTr("Sustain loop");
       break;
   }
-  if (!loop.name.empty()) label += QStringLiteral(" \u201c") + fileText(loop.name) + QStringLiteral("\u201d");
+  if (!loop.name.empty()) label = fillPlaceholders(qtTr("%1$@ \u201c%2$@\u201d"), {label, fileText(loop.name)});
   return label + QStringLiteral(", ") + modeText(loop);
 }
 

@@ -19,6 +19,17 @@ QColor loopColour(std::size_t index) {
 
 constexpr int kRegionBar = 6;
 
+// A name over the waveform, on a veil of the background so that it reads.
+void drawLabel(QPainter& painter, const QPoint& baseline, const QString& text, const QPalette& palette) {
+  const QFontMetrics metrics = painter.fontMetrics();
+  QRect box(baseline.x() - 1, baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text) + 2, metrics.height());
+  QColor veil = palette.color(QPalette::Base);
+  veil.setAlpha(190);
+  painter.fillRect(box, veil);
+  painter.setPen(palette.color(QPalette::Text));
+  painter.drawText(baseline, text);
+}
+
 }  // namespace
 
 SoundStrip::SoundStrip(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
@@ -116,10 +127,9 @@ void SoundStrip::paintEvent(QPaintEvent*) {
   }
 
   const QFontMetrics metrics = fontMetrics();
-  painter.setPen(palette().color(QPalette::Text));
   for (int i = 0; i < loops.size(); ++i) {
-    painter.drawText(QPoint(loops[i].left + 3, wave.top() + metrics.ascent() + 2 + i * metrics.height()),
-                     loops[i].label);
+    drawLabel(painter, QPoint(loops[i].left + 3, wave.top() + metrics.ascent() + 2 + i * metrics.height()),
+              loops[i].label, palette());
   }
 
   const QColor markerColour(220, 40, 60);
@@ -129,8 +139,7 @@ void SoundStrip::paintEvent(QPaintEvent*) {
     painter.drawLine(marks[i].x, wave.top(), marks[i].x, wave.bottom());
     // Names step down so that markers close together stay readable.
     const int baseline = wave.bottom() - 3 - (i % 3) * metrics.height();
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(QPoint(marks[i].x + 3, baseline), marks[i].label);
+    drawLabel(painter, QPoint(marks[i].x + 3, baseline), marks[i].label, palette());
   }
 
   for (const Span& region : regionSpans()) {
