@@ -1,10 +1,12 @@
 #include "batch/batch_runner.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -92,13 +94,46 @@ std::vector<std::string> familyKeys(const BatchFile& file) {
   return keys;
 }
 
+// Wake-ups decided while a lock is held and sent once it is released, so
+// that a woken thread does not at once block on the lock still held: one
+// thread of each condition named.
+class Wakes {
+ public:
+  void add(std::condition_variable& condition) {
+    if (std::find(pending_.begin(), pending_.begin() + count_, &condition) == pending_.begin() + count_) {
+      pending_[count_++] = &condition;
+    }
+  }
+  // Releases the lock, then wakes.
+  void send(std::unique_lock<std::mutex>& lock) {
+    const auto pending = pending_;
+    const std::size_t count = std::exchange(count_, 0);
+    lock.unlock();
+    for (std::size_t i = 0; i < count; ++i) pending[i]->notify_one();
+  }
+  // Before a wait: sends what is pending and takes the lock again; true
+  // when it did, and what the wait was for must be looked at again.
+  bool sendBeforeWait(std::unique_lock<std::mutex>& lock) {
+    if (count_ == 0) return false;
+    send(lock);
+    lock.lock();
+    return true;
+  }
+
+ private:
+  std::array<std::condition_variable*, 3> pending_{};
+  std::size_t count_ = 0;
+};
+
 // Flushes prepared files to the disk on a few threads of their own while
 // the caller's thread converts the next ones; the caller then puts them in
 // place in list order, each after its own flush, and the threads flush the
 // folders that took them; a file's line goes out once its folder is flushed.
 // The flushes of files finished close together are done by the disk
 // together instead of one after the other, and a folder that took several
-// of them is flushed once.
+// of them is flushed once. The threads and the caller each wait on a
+// condition of their own, and a change wakes one thread of the side that
+// can act on it, and only while one waits.
 class Flushers {
  public:
   explicit Flushers(BatchOutputs& outputs) : outputs_(outputs) {
@@ -109,18 +144,17 @@ class Flushers {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (auto& thread : threads_) thread.join();
   }
   Flushers(const Flushers&) = delete;
   Flushers& operator=(const Flushers&) = delete;
 
   void add(std::size_t index, PreparedReport prepared) {
-    {
-      const std::lock_guard lock(mutex_);
-      files_.push_back({index, std::move(prepared)});
-    }
-    changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    files_.push_back({index, std::move(prepared)});
+    wakeFlusher();
+    wakes_.send(lock);
   }
 
   // True when so many files wait to be put in place that the next one
@@ -141,13 +175,18 @@ class Flushers {
   // first waits until there is something to do, unless no file waits.
   std::vector<std::pair<std::size_t, FileReport>> advance(bool wait) {
     std::unique_lock lock(mutex_);
-    if (wait) changed_.wait(lock, [&] { return files_.empty() || placeable() || reportable(); });
+    if (wait) {
+      wakes_.sendBeforeWait(lock);
+      callerWaiting_ = true;
+      ready_.wait(lock, [&] { return callerCanAct(); });
+      callerWaiting_ = false;
+    }
     if (placeable()) {
       // Placed without the lock, then their folders handed over at once, so
       // that a folder taking several of them is flushed once.
       std::vector<Waiting*> group;
       while (placeable()) group.push_back(&files_[placedUntil_++]);
-      lock.unlock();
+      wakes_.send(lock);
       std::vector<std::optional<fs::path>> placed;
       for (Waiting* file : group) {
         placed.push_back(file->prepared.place());
@@ -158,7 +197,7 @@ class Flushers {
         if (placed[i]) group[i]->folderFlush = folders_.join(placed[i]->parent_path());
         group[i]->placed = true;
       }
-      changed_.notify_all();
+      wakeFlusher();
     }
     std::vector<std::pair<std::size_t, FileReport>> ready;
     while (reportable()) {
@@ -168,6 +207,7 @@ class Flushers {
       --flushedUntil_;
       --placedUntil_;
     }
+    wakes_.send(lock);
     return ready;
   }
 
@@ -185,36 +225,61 @@ class Flushers {
     return !files_.empty() && files_.front().placed &&
            (!files_.front().folderFlush || files_.front().folderFlush->done);
   }
+  bool callerCanAct() const { return files_.empty() || placeable() || reportable(); }
+  bool flushable() const { return folders_.anyWaiting() || flushedUntil_ < files_.size(); }
+
+  // With the lock held.
+  void wakeFlusher() {
+    if (idleFlushers_ > 0 && flushable()) wakes_.add(work_);
+  }
+  void wakeCaller() {
+    if (callerWaiting_ && callerCanAct()) wakes_.add(ready_);
+  }
 
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return stopping_ || folders_.anyWaiting() || flushedUntil_ < files_.size(); });
+      while (!stopping_ && !flushable()) {
+        if (wakes_.sendBeforeWait(lock)) continue;
+        ++idleFlushers_;
+        work_.wait(lock);
+        --idleFlushers_;
+      }
       // Stopping drops what still waits: unpublished, it leaves nothing.
-      if (stopping_) return;
+      if (stopping_) {
+        // What it decided to wake still goes out: the caller may wait for it.
+        wakes_.send(lock);
+        return;
+      }
       // A folder first: lines wait for it.
       if (const auto folder = folders_.take()) {
-        lock.unlock();
+        wakeFlusher();
+        wakes_.send(lock);
         folder->run();
         lock.lock();
         folder->done = true;
-        changed_.notify_all();
+        wakeCaller();
         continue;
       }
       // Deque elements stay where they are while others are added or the
       // front is taken, and the front is taken only once flushed.
       Waiting& file = files_[flushedUntil_++];
-      lock.unlock();
+      wakeFlusher();
+      wakes_.send(lock);
       file.prepared.flush();
       lock.lock();
       file.flushed = true;
-      changed_.notify_all();
+      wakeCaller();
     }
   }
 
   BatchOutputs& outputs_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;   // the threads wait here
+  std::condition_variable ready_;  // the caller waits here
+  std::size_t idleFlushers_ = 0;
+  bool callerWaiting_ = false;
+  Wakes wakes_;
   std::deque<Waiting> files_;
   std::size_t flushedUntil_ = 0;  // files_ below this are flushed or being flushed
   std::size_t placedUntil_ = 0;   // files_ below this are placed or being placed
@@ -236,6 +301,30 @@ ProgressCallback inOrderProgress(const BatchCallbacks& callbacks, std::size_t in
   };
 }
 
+// One file needs no flushing threads: it is flushed, put in place and its
+// folder flushed on the caller's thread, in the same order.
+BatchEnd runOne(const BatchFile& file, std::uint64_t size, const BatchCallbacks& callbacks, BatchOutputs& outputs) {
+  if (callbacks.cancelRequested && callbacks.cancelRequested()) return BatchEnd::cancelled;
+  const std::string name = pathText(file.source.filename());
+  std::optional<PreparedReport> prepared;
+  try {
+    prepared = convertAndPrepareReport(file.source, file.choices, file.options,
+                                       inOrderProgress(callbacks, 0, 0, size, size, name));
+  } catch (const ConversionCancelled&) {
+    return BatchEnd::cancelled;
+  }
+  std::exception_ptr folderFailure;
+  if (const auto placed = prepared->place()) {
+    outputs.add(*placed);
+    FolderFlushes folders;
+    const auto folder = folders.join(placed->parent_path());
+    folders.take()->run();
+    folderFailure = folder->failure;
+  }
+  const FileReport report = prepared->report(folderFailure);
+  return !callbacks.report || callbacks.report(0, report) ? BatchEnd::finished : BatchEnd::stopped;
+}
+
 BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::uint64_t>& sizes,
                     std::uint64_t total, const BatchCallbacks& callbacks, BatchOutputs& outputs) {
   std::uint64_t done = 0;
@@ -255,6 +344,8 @@ BatchEnd runInOrder(const std::vector<BatchFile>& files, const std::vector<std::
     }
     return BatchEnd::finished;
   }
+
+  if (files.size() == 1) return runOne(files.front(), sizes.front(), callbacks, outputs);
 
   Flushers flushers(outputs);
   // Families of the files converted and not yet reported: a file of one of
@@ -352,8 +443,8 @@ class ParallelRun {
 
  private:
   // A file converted by the engine is prepared, then flushed on a thread of
-  // its own, then put in place by the caller in list order, then its folder
-  // is flushed on a thread of its own; only then is it done. One converted by
+  // its own, then put in place in list order, then its folder is flushed on
+  // a thread of its own; only then is it done. One converted by
   // callbacks.convert is done when it returns.
   enum class State { waiting, running, prepared, flushing, flushed, placed, done, cancelled };
 
@@ -404,15 +495,21 @@ class ParallelRun {
     std::unique_lock lock(mutex_);
     for (;;) {
       std::optional<std::size_t> index;
-      workChanged_.wait(lock, [&] {
-        if (stopping_) return true;
-        index = nextRunnable();
-        return index.has_value() || firstWaiting_ == slots_.size();
-      });
-      if (stopping_ || !index) return;
+      while (!stopping_ && !(index = nextRunnable()) && firstWaiting_ < slots_.size()) {
+        if (wakes_.sendBeforeWait(lock)) continue;
+        ++idleWorkers_;
+        workReady_.wait(lock);
+        --idleWorkers_;
+      }
+      if (stopping_ || !index) {
+        // What it decided to wake still goes out: the caller may wait for it.
+        wakes_.send(lock);
+        return;
+      }
       Slot& slot = slots_[*index];
       slot.state = State::running;
-      lock.unlock();
+      wakeWorker();
+      wakes_.send(lock);
       FileReport report;
       std::optional<PreparedReport> prepared;
       bool cancelled = false;
@@ -435,9 +532,36 @@ class ParallelRun {
       slot.prepared = std::move(prepared);
       slot.state = cancelled ? State::cancelled : slot.prepared ? State::prepared : State::done;
       finishedBytes_ += sizes_[*index];
-      workChanged_.notify_all();
-      fileFinished_.notify_one();
+      if (slot.state == State::prepared) {
+        ++preparedCount_;
+        wakeFlusher();
+      } else {
+        // Finished without an output to place: later files of its families may start.
+        wakeWorker();
+        placeFlushed(lock, false);
+      }
+      wakeCaller();
     }
+  }
+
+  // Each side waits on a condition of its own; a change wakes one thread of
+  // the side that can act on it, and only while one waits there. A woken
+  // thread that leaves work behind wakes the next. Converting threads left
+  // without files wait for the stop. With the lock held.
+  void wakeWorker() {
+    if (idleWorkers_ > 0 && nextRunnable()) wakes_.add(workReady_);
+  }
+  bool flushable() const { return preparedCount_ > 0 || folders_.anyWaiting(); }
+  void wakeFlusher() {
+    if (idleFlushers_ > 0 && flushable()) wakes_.add(flushReady_);
+  }
+  // The caller is woken to stop, and for the last reports; the others it
+  // finds as it looks every kPollInterval.
+  bool callerCanAct() const {
+    return stopping_ || (next_ < slots_.size() && handable(next_) && handable(slots_.size() - 1));
+  }
+  void wakeCaller() {
+    if (callerWaiting_ && callerCanAct()) wakes_.add(handReady_);
   }
 
   // Flushes the folders handed over, then prepared files, the earliest
@@ -446,32 +570,42 @@ class ParallelRun {
   void flushWork() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      Slot* slot = nullptr;
-      std::shared_ptr<FolderFlush> folder;
-      workChanged_.wait(lock, [&] {
-        if (stopping_) return true;
-        // A folder first: lines wait for it.
-        if ((folder = folders_.take())) return true;
-        for (std::size_t i = placedUntil_; i < slots_.size() && i < placedUntil_ + kMostWaiting && !slot; ++i) {
-          if (slots_[i].state == State::prepared) slot = &slots_[i];
-        }
-        return slot != nullptr;
-      });
-      if (stopping_) return;
-      if (folder) {
-        lock.unlock();
+      while (!stopping_ && !flushable()) {
+        if (wakes_.sendBeforeWait(lock)) continue;
+        ++idleFlushers_;
+        flushReady_.wait(lock);
+        --idleFlushers_;
+      }
+      if (stopping_) {
+        // What it decided to wake still goes out: the caller may wait for it.
+        wakes_.send(lock);
+        return;
+      }
+      // A folder first: lines wait for it.
+      if (const auto folder = folders_.take()) {
+        wakeFlusher();
+        wakes_.send(lock);
         folder->run();
         lock.lock();
         folder->done = true;
-        fileFinished_.notify_one();
+        wakeCaller();
         continue;
       }
+      // Files start only within kMostWaiting of the first not in place, so
+      // every prepared file lies there.
+      Slot* slot = nullptr;
+      for (std::size_t i = placedUntil_; i < slots_.size() && !slot; ++i) {
+        if (slots_[i].state == State::prepared) slot = &slots_[i];
+      }
       slot->state = State::flushing;
-      lock.unlock();
+      --preparedCount_;
+      wakeFlusher();
+      wakes_.send(lock);
       slot->prepared->flush();
       lock.lock();
       slot->state = State::flushed;
-      fileFinished_.notify_one();
+      placeFlushed(lock, true);
+      wakeCaller();
     }
   }
 
@@ -489,7 +623,9 @@ class ParallelRun {
       stopping_ = true;
     }
     cancel_.store(true);
-    workChanged_.notify_all();
+    workReady_.notify_all();
+    flushReady_.notify_all();
+    handReady_.notify_all();
   }
 
   bool anyRunning() const {
@@ -523,67 +659,88 @@ class ParallelRun {
 
   // Puts the flushed files that follow those in place in place, in list
   // order, then hands their folders over at once, so that a folder taking
-  // several of them is flushed once. With the lock held, released meanwhile.
-  void placeFlushed(std::unique_lock<std::mutex>& lock) {
-    std::vector<std::size_t> group;
-    for (; placeable(); ++placedUntil_) {
-      if (slots_[placedUntil_].state == State::flushed) group.push_back(placedUntil_);
+  // several of them is flushed once. Whichever thread makes the next file
+  // placeable places it, one thread at a time: one that finds another placing
+  // leaves its file to it. A flushing thread goes on to flush the folders
+  // itself. With the lock held, released meanwhile.
+  void placeFlushed(std::unique_lock<std::mutex>& lock, bool flushesFolders) {
+    if (placing_) return;
+    placing_ = true;
+    while (placeable()) {
+      std::vector<std::size_t> group;
+      for (; placeable(); ++placedUntil_) {
+        if (slots_[placedUntil_].state == State::flushed) group.push_back(placedUntil_);
+      }
+      // The window moved on, and the next files of these families may start.
+      wakeWorker();
+      if (group.empty()) break;
+      wakes_.send(lock);
+      // Only the placing thread touches a flushed slot.
+      std::vector<std::optional<fs::path>> placed;
+      for (const std::size_t i : group) {
+        placed.push_back(slots_[i].prepared->place());
+        if (placed.back()) outputs_.add(*placed.back());
+      }
+      lock.lock();
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        if (placed[k]) slots_[group[k]].folderFlush = folders_.join(placed[k]->parent_path());
+        slots_[group[k]].state = State::placed;
+      }
+      wakeWorker();
+      if (!flushesFolders) wakeFlusher();
     }
-    if (group.empty()) return;
-    lock.unlock();
-    // Only this thread touches a flushed slot.
-    std::vector<std::optional<fs::path>> placed;
-    for (const std::size_t i : group) {
-      placed.push_back(slots_[i].prepared->place());
-      if (placed.back()) outputs_.add(*placed.back());
-    }
-    lock.lock();
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      if (placed[k]) slots_[group[k]].folderFlush = folders_.join(placed[k]->parent_path());
-      slots_[group[k]].state = State::placed;
-    }
-    // The folders to flush, and the next files of these families may start.
-    workChanged_.notify_all();
+    placing_ = false;
   }
 
-  // The caller's side: putting in place and reports in list order, the
-  // cancel request, progress.
+  // The caller's side: reports in list order, the cancel request, progress.
   void handOver() {
     std::unique_lock lock(mutex_);
     auto lastProgress = std::chrono::steady_clock::time_point{};
     while (next_ < slots_.size()) {
-      fileFinished_.wait_for(lock, kPollInterval, [&] { return handable(next_) || placeable(); });
-      placeFlushed(lock);
+      wakes_.sendBeforeWait(lock);
+      callerWaiting_ = true;
+      handReady_.wait_for(lock, kPollInterval, [&] { return handable(next_); });
+      callerWaiting_ = false;
+      placeFlushed(lock, false);
       while (next_ < slots_.size() && handable(next_) && end_ == BatchEnd::finished) {
-        if (slots_[next_].state == State::placed) report(slots_[next_]);
-        if (slots_[next_].state == State::done && callbacks_.report) {
-          lock.unlock();
-          const bool goOn = callbacks_.report(next_, slots_[next_].report);
-          lock.lock();
-          if (!goOn) end_ = BatchEnd::stopped;
+        // A placed or done file is the caller's alone but for its state:
+        // its report is made and handed over without the lock.
+        Slot& slot = slots_[next_];
+        const bool placed = slot.state == State::placed;
+        const bool reported = placed || slot.state == State::done;
+        const std::exception_ptr folderFailure = placed && slot.folderFlush ? slot.folderFlush->failure : nullptr;
+        wakes_.send(lock);
+        if (placed) {
+          slot.report = slot.prepared->report(folderFailure);
+          slot.prepared.reset();
         }
+        const bool goOn = !reported || !callbacks_.report || callbacks_.report(next_, slot.report);
+        lock.lock();
+        if (placed) slot.state = State::done;
+        if (!goOn) end_ = BatchEnd::stopped;
         ++next_;
-        workChanged_.notify_all();
       }
       if (end_ == BatchEnd::finished && callbacks_.cancelRequested) {
-        lock.unlock();
+        wakes_.send(lock);
         const bool cancelled = callbacks_.cancelRequested();
         lock.lock();
         if (cancelled) end_ = BatchEnd::cancelled;
       }
       if (end_ != BatchEnd::finished) {
-        lock.unlock();
+        wakes_.send(lock);
         stop();
         lock.lock();
         // Wait for the running files to notice; their outcome is kept.
-        while (anyRunning()) fileFinished_.wait(lock);
+        callerWaiting_ = true;
+        while (anyRunning()) handReady_.wait(lock);
+        callerWaiting_ = false;
         return;
       }
       if (callbacks_.progress && next_ < slots_.size() &&
           std::chrono::steady_clock::now() - lastProgress >= kProgressInterval) {
         lastProgress = std::chrono::steady_clock::now();
         const BatchProgress now = progress();
-        lock.unlock();
+        wakes_.send(lock);
         callbacks_.progress(now);
         lock.lock();
       }
@@ -597,8 +754,15 @@ class ParallelRun {
   BatchOutputs& outputs_;
 
   std::mutex mutex_;
-  std::condition_variable workChanged_;
-  std::condition_variable fileFinished_;
+  std::condition_variable workReady_;   // the converting threads wait here
+  std::condition_variable flushReady_;  // the flushing threads
+  std::condition_variable handReady_;   // the caller
+  std::size_t idleWorkers_ = 0;
+  std::size_t idleFlushers_ = 0;
+  std::size_t preparedCount_ = 0;
+  bool callerWaiting_ = false;
+  bool placing_ = false;  // a thread is placing files, the lock released
+  Wakes wakes_;
   std::vector<Slot> slots_;
   FolderFlushes folders_;
   std::size_t firstWaiting_ = 0;

@@ -2,14 +2,16 @@
 
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 namespace korvalt {
 
 namespace {
 
-// How many living registrations hold each file.
+// How many living registrations hold each file. Looked up by every
+// conversion of a batch at once, changed seldom.
 struct Registry {
-  std::mutex mutex;
+  std::shared_mutex mutex;
   std::map<FileIdentity, std::size_t> counts;
 };
 
@@ -32,7 +34,7 @@ void release(Registry& r, const std::vector<FileIdentity>& registered) {
 }
 
 bool holds(Registry& r, const FileIdentity& identity) {
-  const std::lock_guard lock(r.mutex);
+  const std::shared_lock lock(r.mutex);
   return r.counts.count(identity) != 0;
 }
 
