@@ -119,11 +119,38 @@ class Wakes {
     lock.lock();
     return true;
   }
+  // Waits on condition, counted in idle while it does, until ready() holds.
+  template <typename Ready>
+  void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, std::size_t& idle,
+                 Ready ready) {
+    while (!ready()) {
+      if (sendBeforeWait(lock)) continue;
+      ++idle;
+      condition.wait(lock);
+      --idle;
+    }
+  }
 
  private:
   std::array<std::condition_variable*, 3> pending_{};
   std::size_t count_ = 0;
 };
+
+// Runs the folder flush that waited longest with the lock released; false
+// when none waits. taken() and done() decide what to wake, with the lock held.
+template <typename Taken, typename Done>
+bool runWaitingFolder(FolderFlushes& folders, Wakes& wakes, std::unique_lock<std::mutex>& lock, Taken taken,
+                      Done done) {
+  const auto folder = folders.take();
+  if (!folder) return false;
+  taken();
+  wakes.send(lock);
+  folder->run();
+  lock.lock();
+  folder->done = true;
+  done();
+  return true;
+}
 
 // Flushes prepared files to the disk on a few threads of their own while
 // the caller's thread converts the next ones; the caller then puts them in
@@ -239,12 +266,7 @@ class Flushers {
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      while (!stopping_ && !flushable()) {
-        if (wakes_.sendBeforeWait(lock)) continue;
-        ++idleFlushers_;
-        work_.wait(lock);
-        --idleFlushers_;
-      }
+      wakes_.waitUntil(lock, work_, idleFlushers_, [&] { return stopping_ || flushable(); });
       // Stopping drops what still waits: unpublished, it leaves nothing.
       if (stopping_) {
         // What it decided to wake still goes out: the caller may wait for it.
@@ -252,15 +274,7 @@ class Flushers {
         return;
       }
       // A folder first: lines wait for it.
-      if (const auto folder = folders_.take()) {
-        wakeFlusher();
-        wakes_.send(lock);
-        folder->run();
-        lock.lock();
-        folder->done = true;
-        wakeCaller();
-        continue;
-      }
+      if (runWaitingFolder(folders_, wakes_, lock, [&] { wakeFlusher(); }, [&] { wakeCaller(); })) continue;
       // Deque elements stay where they are while others are added or the
       // front is taken, and the front is taken only once flushed.
       Waiting& file = files_[flushedUntil_++];
@@ -495,12 +509,9 @@ class ParallelRun {
     std::unique_lock lock(mutex_);
     for (;;) {
       std::optional<std::size_t> index;
-      while (!stopping_ && !(index = nextRunnable()) && firstWaiting_ < slots_.size()) {
-        if (wakes_.sendBeforeWait(lock)) continue;
-        ++idleWorkers_;
-        workReady_.wait(lock);
-        --idleWorkers_;
-      }
+      wakes_.waitUntil(lock, workReady_, idleWorkers_, [&] {
+        return stopping_ || (index = nextRunnable()) || firstWaiting_ == slots_.size();
+      });
       if (stopping_ || !index) {
         // What it decided to wake still goes out: the caller may wait for it.
         wakes_.send(lock);
@@ -570,27 +581,14 @@ class ParallelRun {
   void flushWork() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      while (!stopping_ && !flushable()) {
-        if (wakes_.sendBeforeWait(lock)) continue;
-        ++idleFlushers_;
-        flushReady_.wait(lock);
-        --idleFlushers_;
-      }
+      wakes_.waitUntil(lock, flushReady_, idleFlushers_, [&] { return stopping_ || flushable(); });
       if (stopping_) {
         // What it decided to wake still goes out: the caller may wait for it.
         wakes_.send(lock);
         return;
       }
       // A folder first: lines wait for it.
-      if (const auto folder = folders_.take()) {
-        wakeFlusher();
-        wakes_.send(lock);
-        folder->run();
-        lock.lock();
-        folder->done = true;
-        wakeCaller();
-        continue;
-      }
+      if (runWaitingFolder(folders_, wakes_, lock, [&] { wakeFlusher(); }, [&] { wakeCaller(); })) continue;
       // Files start only within kMostWaiting of the first not in place, so
       // every prepared file lies there.
       Slot* slot = nullptr;
