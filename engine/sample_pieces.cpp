@@ -43,6 +43,11 @@ struct Lanes {
 
   std::mutex mutex;
   std::condition_variable changed;
+  // One lane writes at a time: two writes into one file meet on its inode's
+  // lock, where the one that waits spins on the core. Held only around a
+  // write, it makes the lanes take turns, one converting while the other
+  // writes, and the one that waits sleeps.
+  std::mutex writing;
   std::uint64_t next = 0;
   std::vector<bool> done;
   std::uint64_t ready = 0;
@@ -84,6 +89,7 @@ struct Lanes {
         refuse();
         return Step::refused;
       }
+      const std::lock_guard turn(writing);
       out.writeAt(offset, piece);
     } catch (...) {
       // The other lane stops before it takes another piece. A piece it

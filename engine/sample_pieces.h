@@ -4,9 +4,9 @@
 //
 // Two lanes take the pieces in turn: the caller's thread and one helper
 // thread each convert a piece into a buffer of their own and write it at its
-// place in the file, so that one lane's conversion runs while the other's
-// bytes go through the system's write path, each on data still in its own
-// core's cache. The first piece, and a file of one piece, run on the
+// place in the file, one lane writing at a time, so that one lane's
+// conversion runs while the other's bytes go through the system's write
+// path, each on data still in its own core's cache. The first piece, and a file of one piece, run on the
 // caller's thread alone; no lane takes a piece more than a few past the last
 // one reported.
 //
