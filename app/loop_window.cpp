@@ -5,7 +5,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +20,9 @@
 #include "platform/path_text.h"
 #include "text/printable_text.h"
 #include "text/qt/qt_texts.h"
+#ifdef KORVALT_PLAYBACK
+#include "app/loop_player.h"
+#endif
 
 namespace korvalt {
 
@@ -67,6 +72,7 @@ LoopWindow::LoopWindow(const LoggedFile& file, QWidget* parent) : QWidget(parent
   m_loopChoice = new QComboBox(this);
   choiceLabel->setBuddy(m_loopChoice);
   choiceRow->addWidget(m_loopChoice, 1);
+  addPlayback(choiceRow);
   layout->addLayout(choiceRow);
   m_spliceView = new SpliceView(this);
   layout->addWidget(m_spliceView, 2);
@@ -76,6 +82,7 @@ LoopWindow::LoopWindow(const LoggedFile& file, QWidget* parent) : QWidget(parent
   if (m_loopChoice->count() == 0) {
     m_loopChoice->addItem(qtTr("No loops"));
     m_loopChoice->setEnabled(false);
+    if (m_playButton != nullptr) m_playButton->setEnabled(false);
   }
   connect(m_loopChoice, &QComboBox::currentIndexChanged, this, &LoopWindow::showSplice);
   showSplice(m_loopChoice->currentIndex());
@@ -94,6 +101,9 @@ LoopWindow::LoopWindow(const LoggedFile& file, QWidget* parent) : QWidget(parent
 
 // The tasks end before the strips that draw their overviews.
 LoopWindow::~LoopWindow() {
+#ifdef KORVALT_PLAYBACK
+  if (m_player != nullptr) m_player->stop();
+#endif
   m_source.task.reset();
   m_output.task.reset();
 }
@@ -139,6 +149,39 @@ void LoopWindow::addLoops(const Pane& pane, const QString& which) {
                           QPoint(side, static_cast<int>(i)));
   }
 }
+
+#ifdef KORVALT_PLAYBACK
+void LoopWindow::addPlayback(QHBoxLayout* row) {
+  m_player = LoopPlayer::create(this);
+  if (m_player == nullptr) return;
+  m_playButton = new QPushButton(qtTr("&Play Loop"), this);
+  m_playButton->setToolTip(qtTr("Plays the chosen loop from a short lead-in, again and again (Space)"));
+  connect(m_playButton, &QPushButton::clicked, this, &LoopWindow::togglePlayback);
+  row->addWidget(m_playButton);
+  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+  connect(space, &QShortcut::activated, this, &LoopWindow::togglePlayback);
+  connect(m_player, &LoopPlayer::stopped, this, [this] { m_playButton->setText(qtTr("&Play Loop")); });
+}
+
+void LoopWindow::togglePlayback() {
+  if (m_player == nullptr) return;
+  if (m_player->isPlaying()) {
+    m_player->stop();
+    return;
+  }
+  const QVariant item = m_loopChoice->itemData(m_loopChoice->currentIndex());
+  if (!item.isValid()) return;
+  const QPoint which = item.toPoint();
+  const Pane& pane = which.x() == 0 ? m_source : m_output;
+  if (m_player->play(pane.viewed, pane.viewed->sound.loops[static_cast<std::size_t>(which.y())])) {
+    m_playButton->setText(qtTr("Stop &Playing"));
+  }
+}
+
+#else
+void LoopWindow::addPlayback(QHBoxLayout*) {}
+void LoopWindow::togglePlayback() {}
+#endif
 
 void LoopWindow::showSplice(int choice) {
   const QVariant item = m_loopChoice->itemData(choice);

@@ -11,11 +11,14 @@
 
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace korvalt {
 
+class LoopPlayer;
 class SoundStrip;
 class SpliceView;
 
@@ -38,6 +41,8 @@ class LoopWindow : public QWidget {
   const Pane& output() const { return m_output; }
   QComboBox* loopChoice() const { return m_loopChoice; }
   SpliceView* spliceView() const { return m_spliceView; }
+  // Plays the chosen loop, and Space does; only where there is an audio output.
+  QPushButton* playButton() const { return m_playButton; }
   // Whether every overview has been filled (or failed).
   bool overviewsDone() const;
 
@@ -46,12 +51,16 @@ class LoopWindow : public QWidget {
   void addLoops(const Pane& pane, const QString& which);
   void showSplice(int choice);
   void refresh();
+  void addPlayback(QHBoxLayout* row);
+  void togglePlayback();
 
   Pane m_source;
   Pane m_output;
   QComboBox* m_loopChoice = nullptr;
   SpliceView* m_spliceView = nullptr;
   QTimer* m_refresh = nullptr;
+  LoopPlayer* m_player = nullptr;
+  QPushButton* m_playButton = nullptr;
 };
 
 }  // namespace korvalt
