@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,6 +25,7 @@
 
 #include "update/address_rules.h"
 #include "text/qt/qt_texts.h"
+#include "widgets/eliding_button.h"
 #include "widgets/eliding_label.h"
 #include "update/spinning_wheel.h"
 #include "update/core/version_file.h"
@@ -42,33 +44,24 @@ constexpr qint64 kReadBufferBytes = 64 * 1024;
 constexpr int kWindowWidth = 620;
 constexpr int kWindowHeight = 310;
 
-// The window's frames in points, one point a pixel, measured from the
-// top-left corner. Texts keep these places and widths and grow downwards
-// where the user's fonts need more height; the notes area takes the rest.
+// The window's frames, one point a pixel, measured from the top-left corner
+// of the content area. They stay as they are: a text too long for its frame
+// is shortened (single lines) or cut at the frame's bottom (the version text).
 constexpr QRect kIconFrame(20, 20, 64, 64);
-constexpr int kTextLeft = 110;
-constexpr int kTextWidth = 490;
-constexpr int kHeadlineTop = 22;
-constexpr int kHeadlineHeight = 22;
-constexpr int kVersionLineHeight = 32;
-constexpr int kNotesHeadingHeight = 18;
-constexpr int kGapBelowHeadline = 4;
-constexpr int kGapBelowVersionLine = 7;
-constexpr int kGapBelowNotesHeading = 5;
-constexpr int kGapAboveButtons = 12;
-constexpr int kButtonWidth = 156;
-constexpr int kButtonHeight = 32;
-constexpr int kButtonGap = 11;
-constexpr int kBottomMargin = 14;
-constexpr int kWheelSize = 32;
-constexpr int kWheelLeft = 36;
-constexpr int kWheelAboveNotesBottom = 8;
-// A headline too long for one line takes a second one before it is shortened.
-constexpr int kHeadlineLines = 2;
+constexpr QRect kHeadlineFrame(110, 22, 490, 22);
+constexpr QRect kVersionLineFrame(110, 48, 490, 32);
+constexpr QRect kNotesHeadingFrame(110, 87, 490, 18);
+constexpr QRect kNotesFrame(110, 110, 490, 142);
+constexpr QRect kWheelFrame(36, 212, 32, 32);
+constexpr QRect kAskMeLaterFrame(110, 264, 156, 32);
+constexpr QRect kProductWebsiteFrame(277, 264, 156, 32);
+constexpr QRect kDownloadFrame(444, 264, 156, 32);
 
+// The frames' texts are sized in points of that same unit: 14 of them are
+// 14 pixels, whatever the desktop's font resolution, so the texts fit.
 QFont systemFont(int points, bool bold) {
   QFont font = QApplication::font();
-  font.setPointSize(points);
+  font.setPixelSize(points);
   font.setBold(bold);
   return font;
 }
@@ -88,7 +81,7 @@ Label* plainLabel(Label* label, bool wrapping) {
 }
 
 QPushButton* makeButton(QWidget* parent, const QString& title) {
-  auto* button = new QPushButton(title, parent);
+  auto* button = new ElidingButton(title, parent);
   // Return clicks only a button made the default on purpose.
   button->setAutoDefault(false);
   button->setDefault(false);
@@ -121,10 +114,25 @@ bool takeArrivedBytes(QNetworkReply& reply, QByteArray& body) {
   return body.size() <= kMaxVersionFileBytes;
 }
 
+// A dialog that Escape does not close: only its buttons and its close box do.
+class UpdateWindow : public QDialog {
+ public:
+  UpdateWindow() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      event->ignore();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+};
+
 }  // namespace
 
 QDialog* makeUpdateWindow() {
-  auto* window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* window = new UpdateWindow;
   window->setWindowTitle(qtTrNovelo("Software Update"));
   window->setFixedSize(kWindowWidth, kWindowHeight);
   window->setSizeGripEnabled(false);
@@ -138,7 +146,7 @@ QDialog* makeUpdateWindow() {
 NoveloWindowController::NoveloWindowController(QDialog* window, QObject* parent)
     : QObject(parent),
       imgAppIcon(new QLabel(window)),
-      lblInfoBoldLine(plainLabel(new ElidingLabel(Qt::ElideRight, window, kHeadlineLines), false)),
+      lblInfoBoldLine(plainLabel(new ElidingLabel(Qt::ElideRight, window), false)),
       lblInfoWithVersionNumbers(plainLabel(new QLabel(window), true)),
       lblReleaseNotes(plainLabel(new ElidingLabel(window), false)),
       scrollReleaseNotes(new QFrame(window)),
@@ -199,45 +207,15 @@ void NoveloWindowController::buildInterface() {
 }
 
 void NoveloWindowController::layOutControls() {
-  // Each text gets the height its font needs at the frame's width, at least
-  // the frame's own; what is below moves down by as much.
-  const auto textHeight = [](const QLabel* label, int frameHeight) {
-    const int needed = label->hasHeightForWidth() || label->wordWrap()
-                           ? label->heightForWidth(kTextWidth)
-                           : label->fontMetrics().height() + label->contentsMargins().top() +
-                                 label->contentsMargins().bottom();
-    return std::max(frameHeight, needed);
-  };
-  int top = kHeadlineTop;
-  const int headline = textHeight(lblInfoBoldLine, kHeadlineHeight);
-  lblInfoBoldLine->setGeometry(kTextLeft, top, kTextWidth, headline);
-  top += headline + kGapBelowHeadline;
-  const int versionLine = textHeight(lblInfoWithVersionNumbers, kVersionLineHeight);
-  lblInfoWithVersionNumbers->setGeometry(kTextLeft, top, kTextWidth, versionLine);
-  top += versionLine + kGapBelowVersionLine;
-  const int notesHeading = textHeight(lblReleaseNotes, kNotesHeadingHeight);
-  lblReleaseNotes->setGeometry(kTextLeft, top, kTextWidth, notesHeading);
-  top += notesHeading + kGapBelowNotesHeading;
-
-  // Three buttons of one width, as wide as the widest title needs, ending at
-  // the right edge of the texts.
-  int buttonWidth = kButtonWidth;
-  int buttonHeight = kButtonHeight;
-  for (const QPushButton* button : {btnAskMeLater, btnGotoProductWebsite, btnDownloadUpdate}) {
-    buttonWidth = std::max(buttonWidth, button->sizeHint().width());
-    buttonHeight = std::max(buttonHeight, button->sizeHint().height());
-  }
-  const int buttonsTop = kWindowHeight - kBottomMargin - buttonHeight;
-  int left = kTextLeft + kTextWidth - (3 * buttonWidth + 2 * kButtonGap);
-  for (QPushButton* button : {btnAskMeLater, btnGotoProductWebsite, btnDownloadUpdate}) {
-    button->setGeometry(left, buttonsTop, buttonWidth, buttonHeight);
-    left += buttonWidth + kButtonGap;
-  }
-
-  const int notesBottom = buttonsTop - kGapAboveButtons;
-  scrollReleaseNotes->setGeometry(kTextLeft, top, kTextWidth, std::max(0, notesBottom - top));
+  lblInfoBoldLine->setGeometry(kHeadlineFrame);
+  lblInfoWithVersionNumbers->setGeometry(kVersionLineFrame);
+  lblReleaseNotes->setGeometry(kNotesHeadingFrame);
+  scrollReleaseNotes->setGeometry(kNotesFrame);
   txtDisplayReleaseNotes->setGeometry(scrollReleaseNotes->contentsRect());
-  progressWheel1->setGeometry(kWheelLeft, notesBottom - kWheelAboveNotesBottom - kWheelSize, kWheelSize, kWheelSize);
+  progressWheel1->setGeometry(kWheelFrame);
+  btnAskMeLater->setGeometry(kAskMeLaterFrame);
+  btnGotoProductWebsite->setGeometry(kProductWebsiteFrame);
+  btnDownloadUpdate->setGeometry(kDownloadFrame);
 }
 
 void NoveloWindowController::showLoadingState() {
@@ -255,7 +233,6 @@ void NoveloWindowController::showLoadingState() {
   btnDownloadUpdate->setEnabled(false);
   btnDownloadUpdate->setToolTip(QString());
   btnDownloadUpdate->setDefault(false);
-  layOutControls();
   progressWheel1->startAnimation();
 }
 
@@ -322,7 +299,6 @@ void NoveloWindowController::showResult(const NoveloErgebnis& result, int status
     btnAskMeLater->setDefault(true);
   }
 
-  layOutControls();
   txtDisplayReleaseNotes->moveCursor(QTextCursor::Start);
   txtDisplayReleaseNotes->verticalScrollBar()->setValue(0);
   progressWheel1->stopAnimation();

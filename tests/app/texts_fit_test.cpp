@@ -1,7 +1,9 @@
 // Every text of every state of the main window and of the update window is
-// shown whole: no label's text is wider or taller than its label, no button's
-// title wider than its button, in English and German (and, run again with
-// QT_SCALE_FACTOR=2 on a 1280 × 800 screen, at scale 2).
+// shown within its control: no label's text is wider or taller than its
+// label, no button's title wider than its button, in English and German (and,
+// run again with QT_SCALE_FACTOR=2 on a 1280 × 800 screen, at scale 2). The
+// main window shows every text whole; the update window keeps its frames, and
+// what is too long for a single line there is shortened with an ellipsis.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,11 @@
 #include <string>
 
 #include "tests/app/app_test_support.h"
+#include "widgets/eliding_button.h"
 #include "widgets/eliding_label.h"
 #include "app/main_window.h"
 #include "update/novelo_window_controller.h"
+#include "tests/update/update_window_layout.h"
 #include "text/texts.h"
 
 namespace korvalt {
@@ -60,14 +64,27 @@ void expectLabelFits(const QLabel* label, bool mayShorten) {
 void expectButtonFits(const QAbstractButton* button) {
   if (button->text().isEmpty() || !button->isVisible()) return;
   SCOPED_TRACE(describe(button, button->text()));
+  if (const auto* eliding = qobject_cast<const ElidingButton*>(button)) {
+    const QString shown = eliding->shownText();
+    EXPECT_LE(eliding->fontMetrics().horizontalAdvance(shown), eliding->titleWidth());
+    if (shown != button->text()) {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+    return;
+  }
   // The style's size for the title, its margins and the check box's box.
   EXPECT_LE(button->sizeHint().width(), button->width());
   EXPECT_LE(button->sizeHint().height(), button->height());
 }
 
-void expectTextsFit(const QWidget* window, const char* state, const QLabel* mayShorten = nullptr) {
+// mayShorten: the one label that may shorten its text, or every single-line
+// label of the window when allSingleLines.
+void expectTextsFit(const QWidget* window, const char* state, const QLabel* mayShorten = nullptr,
+                    bool allSingleLines = false) {
   SCOPED_TRACE(state);
-  for (const QLabel* label : window->findChildren<QLabel*>()) expectLabelFits(label, label == mayShorten);
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    expectLabelFits(label, label == mayShorten || (allSingleLines && qobject_cast<const ElidingLabel*>(label)));
+  }
   for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) expectButtonFits(button);
 }
 
@@ -120,27 +137,16 @@ TEST_P(TextsFit, InEveryStateOfTheUpdateWindow) {
                               QStringLiteral("ftp://www.korvalt.example/resources/downloadversion.txt"), 0, QString());
   QDialog* window = controller.window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  const std::u16string site = u"https://www.korvalt.example/korvalt";
-  const struct {
-    const char* state;
-    bool waiting;
-    NoveloErgebnis result;
-    int status;
-  } kStates[] = {
-      {"waiting", true, {}, 0},
-      {"newer version",
-       false,
-       {true, true, u"1.10.12", u"Korvalt 1.10.12\n\n- Stop a batch without quitting.",
-        u"https://www.korvalt.example/downloads/korvalt-1.10.12.tar.gz", site},
-       200},
-      {"up to date", false, {false, true, u"", u"", u"", site}, 200},
-      {"failure", false, {}, 0},
-  };
-  for (const auto& s : kStates) {
-    controller.showLoadingState();
-    if (!s.waiting) controller.showResult(s.result, s.status);
+  for (const test::UpdateState& s : test::everyUpdateState()) {
+    test::showState(controller, s);
     QCoreApplication::processEvents();
-    expectTextsFit(window, s.state);
+    SCOPED_TRACE(s.name);
+    // The frames stay the same in every state, language and scale.
+    EXPECT_EQ(window->size(), QSize(620, 310));
+    for (const auto& f : test::updateWindowFrames(controller)) {
+      EXPECT_EQ(f.control->geometry(), f.frame) << f.control->metaObject()->className();
+    }
+    expectTextsFit(window, s.name, nullptr, true);
   }
   window->hide();
 }

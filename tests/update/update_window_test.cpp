@@ -15,6 +15,7 @@
 #include "text/texts.h"
 #include "widgets/eliding_label.h"
 #include "tests/update/update_test_support.h"
+#include "tests/update/update_window_layout.h"
 
 namespace korvalt {
 namespace {
@@ -49,49 +50,23 @@ TEST(UpdateWindow, IsAFixedWindowWithTheControlsInPlace) {
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(window->testAttribute(Qt::WA_DeleteOnClose));
 
-  // Frames measured from the top-left corner of the 620 × 310 content area:
-  // the icon and every text's left edge and width as drawn in points; the
-  // texts as high as their fonts need, at least as high as those frames, one
-  // below the other; the notes area takes what is left above the buttons.
-  EXPECT_EQ(controller.imgAppIcon->geometry(), QRect(20, 20, 64, 64));
-  const struct {
-    QWidget* control;
-    int minimumHeight;
-    int gapBelow;
-  } column[] = {
-      {controller.lblInfoBoldLine, 22, 4},
-      {controller.lblInfoWithVersionNumbers, 32, 7},
-      {controller.lblReleaseNotes, 18, 5},
-      {controller.scrollReleaseNotes, 60, 12},
-  };
-  int top = 22;
-  for (const auto& c : column) {
-    SCOPED_TRACE(c.control->metaObject()->className());
-    const QRect frame = c.control->geometry();
-    EXPECT_EQ(frame.left(), 110);
-    EXPECT_EQ(frame.width(), 490);
-    EXPECT_EQ(frame.top(), top);
-    EXPECT_GE(frame.height(), c.minimumHeight);
-    top = frame.bottom() + 1 + c.gapBelow;
+  // Frames measured from the top-left corner of the 620 × 310 content area,
+  // as drawn in points, one point a pixel; they stay whatever the texts.
+  for (const auto& f : test::updateWindowFrames(controller)) {
+    EXPECT_EQ(f.control->geometry(), f.frame) << f.control->metaObject()->className();
   }
-  const QRect notes = controller.scrollReleaseNotes->geometry();
-  QRect previous;
-  for (QPushButton* button :
-       {controller.btnAskMeLater, controller.btnGotoProductWebsite, controller.btnDownloadUpdate}) {
-    SCOPED_TRACE(button->text().toStdString());
-    const QRect frame = button->geometry();
-    EXPECT_EQ(frame.top(), top);
-    EXPECT_EQ(frame.bottom() + 1, 310 - 14);
-    EXPECT_GE(frame.width(), 156);
-    EXPECT_GE(frame.height(), 32);
-    if (!previous.isNull()) {
-      EXPECT_EQ(frame.left(), previous.right() + 1 + 11);
-      EXPECT_EQ(frame.size(), previous.size());
-    }
-    previous = frame;
-  }
-  EXPECT_EQ(previous.right() + 1, 600);
-  EXPECT_EQ(controller.progressWheel1->geometry(), QRect(36, notes.bottom() + 1 - 8 - 32, 32, 32));
+  // The texts in the system font at 14 and 12 of those points, bold where the frame says.
+  EXPECT_EQ(controller.lblInfoBoldLine->font().pixelSize(), 14);
+  EXPECT_TRUE(controller.lblInfoBoldLine->font().bold());
+  EXPECT_EQ(controller.lblInfoWithVersionNumbers->font().pixelSize(), 12);
+  EXPECT_FALSE(controller.lblInfoWithVersionNumbers->font().bold());
+  EXPECT_EQ(controller.lblReleaseNotes->font().pixelSize(), 12);
+  EXPECT_TRUE(controller.lblReleaseNotes->font().bold());
+  EXPECT_EQ(controller.txtDisplayReleaseNotes->font().pixelSize(), 12);
+  // One line each, shortened at the end; the version text wraps.
+  EXPECT_FALSE(controller.lblInfoBoldLine->hasHeightForWidth());
+  EXPECT_FALSE(controller.lblReleaseNotes->hasHeightForWidth());
+  EXPECT_TRUE(controller.lblInfoWithVersionNumbers->wordWrap());
   for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(QRect(0, 0, 620, 310).contains(control->geometry())) << control->metaObject()->className();
     EXPECT_EQ(control->window(), window);
@@ -186,6 +161,26 @@ TEST(UpdateWindow, ShowsEachStateWithItsTextsAndButtons) {
     QTest::keyClick(controller->window(), Qt::Key_Return);
     EXPECT_EQ(controller->window()->isVisible(), c.onReturn != OnReturn::closes);
     EXPECT_EQ(links.opened, c.onReturn == OnReturn::opensDownload ? QList<QUrl>{QUrl(download)} : QList<QUrl>{});
+  }
+}
+
+TEST(UpdateWindow, EscapeLeavesTheWindowOpenInEveryState) {
+  for (const test::UpdateState& s : test::everyUpdateState()) {
+    SCOPED_TRACE(s.name);
+    test::LinkRecorder links;
+    auto controller = startedController();
+    test::showState(*controller, s);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    for (QWidget* target : {static_cast<QWidget*>(controller->window()),
+                            static_cast<QWidget*>(controller->txtDisplayReleaseNotes),
+                            static_cast<QWidget*>(controller->btnAskMeLater)}) {
+      QTest::keyClick(target, Qt::Key_Escape);
+      EXPECT_TRUE(controller->window()->isVisible()) << target->metaObject()->className();
+    }
+    EXPECT_EQ(controller->progressWheel1->isSpinning(), s.waiting);
+    // The Close button still closes it.
+    controller->btnAskMeLater->click();
+    EXPECT_FALSE(controller->window()->isVisible());
   }
 }
 
