@@ -116,6 +116,7 @@ FileDescription describeFile(const std::filesystem::path& source) {
     d.warningsKeepingText = std::move(keeping.preview.warnings);
   } catch (...) {
     d.error = errorMessage(std::current_exception());
+    d.errorCode = std::string(errorCode(std::current_exception()));
   }
   return d;
 }

@@ -68,6 +68,7 @@ struct FileDescription {
   std::vector<std::string> warningsKeepingText;
   // Why the file cannot be read or converted; what was read before stays.
   std::optional<std::string> error;
+  std::optional<std::string> errorCode;  // the error's identifier (errorCode)
 };
 
 // Reads source as a conversion would; never fails: a failure is its error.

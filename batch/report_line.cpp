@@ -44,18 +44,40 @@ std::string skippedLine(const std::string& sourceName, const std::filesystem::pa
                     {printableText(sourceName), printableText(pathText(output.filename()))});
 }
 
+FileReport successReport(const std::string& sourceName, const ConversionResult& result) {
+  FileReport report{successLine(sourceName, result), true};
+  report.output = result.outputURL;
+  report.summary = result.summary;
+  report.warnings = result.warnings;
+  return report;
+}
+
+FileReport skippedReport(const std::string& sourceName, const std::filesystem::path& output) {
+  FileReport report{skippedLine(sourceName, output), false, true};
+  report.taken = output;
+  return report;
+}
+
+FileReport failureReport(const std::string& sourceName, std::exception_ptr error) {
+  FileReport report;
+  report.error = errorMessage(error);
+  report.errorCode = errorCode(error);
+  report.line = failureLine(sourceName, report.error);
+  return report;
+}
+
 FileReport convertAndReportFile(const std::filesystem::path& source, const OutputChoices& choices,
                                 const ConversionOptions& options, const ProgressCallback& progress) {
   const std::string name = pathText(source.filename());
   try {
     const auto result = runConversion(source, choices, options, progress, isBatchFile, nullptr, isBatchOutput);
-    return {successLine(name, result), true, false, result.outputURL};
+    return successReport(name, result);
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {
-    return {skippedLine(name, exists.output), false, true};
+    return skippedReport(name, exists.output);
   } catch (...) {
-    return {failureLine(name, std::current_exception()), false};
+    return failureReport(name, std::current_exception());
   }
 }
 
@@ -69,9 +91,9 @@ PreparedReport convertAndPrepareReport(const std::filesystem::path& source, cons
   } catch (const ConversionCancelled&) {
     throw;
   } catch (const OutputExists& exists) {
-    prepared.report_ = {skippedLine(prepared.name_, exists.output), false, true};
+    prepared.report_ = skippedReport(prepared.name_, exists.output);
   } catch (...) {
-    prepared.report_ = {failureLine(prepared.name_, std::current_exception()), false};
+    prepared.report_ = failureReport(prepared.name_, std::current_exception());
   }
   return prepared;
 }
@@ -93,9 +115,9 @@ std::optional<std::filesystem::path> PreparedReport::place() {
     placed_ = true;
     return result_.outputURL;
   } catch (const OutputExists& exists) {
-    report_ = {skippedLine(name_, exists.output), false, true};
+    report_ = skippedReport(name_, exists.output);
   } catch (...) {
-    report_ = {failureLine(name_, std::current_exception()), false};
+    report_ = failureReport(name_, std::current_exception());
   }
   output_.file.reset();
   return std::nullopt;
@@ -103,8 +125,8 @@ std::optional<std::filesystem::path> PreparedReport::place() {
 
 FileReport PreparedReport::report(std::exception_ptr folderFailure) const {
   if (!placed_) return report_;
-  if (folderFailure) return {failureLine(name_, folderFailure), false};
-  return {successLine(name_, result_), true, false, result_.outputURL};
+  if (folderFailure) return failureReport(name_, folderFailure);
+  return successReport(name_, result_);
 }
 
 FileReport PreparedReport::publish() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/conversion_options.h"
 #include "engine/conversion_types.h"
@@ -28,13 +29,24 @@ std::string failureLine(const std::string& sourceName, const std::string& messag
 // "– name: skipped, output exists", the output by its name.
 std::string skippedLine(const std::string& sourceName, const std::filesystem::path& output);
 
-// One file's outcome: its report line and whether an output was written.
+// One file's outcome: its report line and whether an output was written,
+// and for a machine-readable report the same parts unprinted.
 struct FileReport {
   std::string line;
   bool converted = false;
-  bool skipped = false;            // left alone because its output name is taken: not a failure
-  std::filesystem::path output{};  // where a converted file's output went
+  bool skipped = false;                 // left alone because its output name is taken: not a failure
+  std::filesystem::path output{};       // where a converted file's output went
+  std::filesystem::path taken{};        // for a skip, the entry at its output name
+  std::string summary{};                // of the written file
+  std::vector<std::string> warnings{};  // of the conversion
+  std::string error{};                  // a failure's message
+  std::string errorCode{};              // and its identifier (errorCode)
 };
+
+// The reports of a success, of a skip and of a failure, line included.
+FileReport successReport(const std::string& sourceName, const ConversionResult& result);
+FileReport skippedReport(const std::string& sourceName, const std::filesystem::path& output);
+FileReport failureReport(const std::string& sourceName, std::exception_ptr error);
 
 // Converts source as options say and reports the outcome; the output never
 // replaces a source of a batch that runs or waits (BatchSources) nor an

@@ -15,6 +15,11 @@ std::string doneStatus(std::int64_t finished) {
   return singularCountText("Done – %ld files processed.", "Done – %ld file processed.", finished);
 }
 
+std::string doneStatusCountingFailures(std::int64_t finished, std::int64_t failed) {
+  if (failed == 0) return doneStatus(finished);
+  return formatText(countText("Done – %ld files processed, %@ failed.", finished), {localeNumber(failed)});
+}
+
 std::string stoppedStatus(std::int64_t finished) {
   return singularCountText("Stopped – %ld files processed.", "Stopped – %ld file processed.", finished);
 }

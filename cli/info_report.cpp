@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_array.h"
 #include "platform/path_text.h"
 #include "batch/report_line.h"
 #include "engine/summary.h"
@@ -16,8 +17,6 @@
 namespace korvalt::cli {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A long text is made printable and written this many bytes at a time.
 constexpr std::size_t kPieceBytes = 64 * 1024;
@@ -142,17 +141,14 @@ Json jsonEntry(FileDescription&& file, const ConversionOptions& options) {
   for (ChunkEntry& chunk : file.chunks) entry["chunks"].push_back({{"id", std::move(chunk.id)}, {"size", chunk.size}});
   if (file.chunksNotListed > 0) entry["chunksNotListed"] = file.chunksNotListed;
   auto& warnings = options.namesAndText == NamesAndText::kept ? file.warningsKeepingText : file.warnings;
-  if (!warnings.empty()) entry["warnings"] = std::move(warnings);
+  if (!warnings.empty()) {
+    Json codes = warningCodes(warnings);
+    entry["warnings"] = std::move(warnings);
+    entry["warningCodes"] = std::move(codes);
+  }
   if (file.error) entry["error"] = std::move(*file.error);
+  if (file.errorCode) entry["errorCode"] = std::move(*file.errorCode);
   return entry;
-}
-
-// What dump(2) gives for value standing indent blanks in, written into the
-// stream as it goes instead of into one string.
-void writeJson(std::ostream& out, const Json& value, unsigned indent) {
-  nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
-                                                Json::error_handler_t::replace);
-  serializer.dump(value, true, false, 2, indent);
 }
 
 }  // namespace
@@ -230,12 +226,10 @@ std::string infoText(const FileDescription& file) {
 }
 
 void writeInfoJsonEntry(std::ostream& out, std::size_t index, FileDescription file, const ConversionOptions& options) {
-  // The array as dump(2) lays it out: each entry two blanks in.
-  out << (index == 0 ? "[\n  " : ",\n  ");
-  writeJson(out, jsonEntry(std::move(file), options), 2);
+  writeJsonArrayEntry(out, index, jsonEntry(std::move(file), options));
 }
 
-void writeInfoJsonEnd(std::ostream& out, std::size_t count) { out << (count == 0 ? "[]\n" : "\n]\n"); }
+void writeInfoJsonEnd(std::ostream& out, std::size_t count) { writeJsonArrayEnd(out, count); }
 
 std::string infoJson(const std::vector<FileDescription>& files, const ConversionOptions& options) {
   std::ostringstream out;

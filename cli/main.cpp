@@ -1,6 +1,7 @@
 // korvalt-convert [OPTION]... PATH...
-// Standard output carries only the report lines (or the no-files notice);
-// progress and the closing line go to standard error.
+// Standard output carries only the report lines, or with --json one JSON
+// array; progress, failed files' lines again, the no-files notice and the
+// closing line go to standard error.
 
 #include <cerrno>
 #include <clocale>
@@ -23,6 +24,7 @@
 #include "cli/options.h"
 #include "batch/output_tree.h"
 #include "cli/progress_bar.h"
+#include "cli/run_report.h"
 #include "batch/report_line.h"
 #include "batch/status_texts.h"
 #include "platform/system.h"
@@ -37,7 +39,7 @@ using namespace korvalt;
 constexpr int kAllConverted = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageOrNothing = 2;
-constexpr int kInterrupted = 130;
+constexpr int kInterrupted = cli::kInterruptedStatus;
 
 constexpr const char* kProgramName = "korvalt-convert";
 
@@ -61,13 +63,6 @@ bool flushedReport() {
 bool printText(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return flushedReport();
-}
-
-// False when standard output can no longer take the report.
-bool printLine(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fputc('\n', stdout);
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
 std::vector<std::filesystem::path> absolutePaths(const std::vector<std::filesystem::path>& paths) {
@@ -107,6 +102,14 @@ std::filesystem::path usableOutputDir(const std::filesystem::path& given, std::s
   return absolutePaths({given}).front();
 }
 
+// "No WAV or AIFF files found." on standard error, where it goes in every
+// mode; with --json an empty array on standard output. The exit status.
+int reportNoFiles(const cli::Options& options, bool badPath) {
+  std::fprintf(stderr, "%s\n", noFilesNotice().c_str());
+  if (options.json && !printText("[]\n")) return kSomeFailed;
+  return badPath ? kSomeFailed : kUsageOrNothing;
+}
+
 int convertAll(const cli::Options& options) {
   std::filesystem::path outputDir;
   if (!options.outputDir.empty()) {
@@ -118,11 +121,9 @@ int convertAll(const cli::Options& options) {
     }
   }
   const bool badPath = reportUnusablePaths(options.paths);
-  const auto files = collectBatchFiles(absolutePaths(options.paths), NamedFiles::byContent, outputDir);
-  if (files.empty()) {
-    if (!printLine(noFilesNotice())) return kSomeFailed;
-    return badPath ? kSomeFailed : kUsageOrNothing;
-  }
+  const auto absolute = absolutePaths(options.paths);
+  const auto files = collectBatchFiles(absolute, NamedFiles::byContent, outputDir);
+  if (files.empty()) return reportNoFiles(options, badPath);
 
   std::vector<BatchFile> batch;
   batch.reserve(files.size());
@@ -133,15 +134,34 @@ int convertAll(const cli::Options& options) {
   }
 
   const BatchSources sources(files);
+  const cli::GivenPaths given(options.paths, absolute, options.outputDir, outputDir);
   cli::ProgressBar bar(stderr, !options.quiet);
   std::int64_t finished = 0;
+  std::int64_t failed = 0;
   bool anyFailed = badPath;
   BatchCallbacks callbacks;
-  callbacks.report = [&](std::size_t, const FileReport& report) {
-    ++finished;
+  callbacks.report = [&](std::size_t index, const FileReport& report) {
     bar.clear();
-    anyFailed = anyFailed || (!report.converted && !report.skipped);
-    return printText(report.line + "\n");
+    const bool failure = !report.converted && !report.skipped;
+    bool written = true;
+    if (options.json) {
+      const CollectedFile& file = files[index];
+      const auto& written = report.skipped ? report.taken : report.output;
+      const auto output = written.empty() ? written : given.output(file, written);
+      cli::writeRunJsonEntry(std::cout, static_cast<std::size_t>(finished), given.source(file), report, output);
+      written = flushedReport();
+    } else {
+      written = printText(report.line + "\n");
+    }
+    ++finished;
+    if (failure) {
+      ++failed;
+      anyFailed = true;
+      // Also where a user looks for what went wrong.
+      std::fprintf(stderr, "%s\n", report.line.c_str());
+      std::fflush(stderr);
+    }
+    return written;
   };
   callbacks.progress = [&](const BatchProgress& progress) {
     bar.show(progress.name, progress.doneBytes, progress.totalBytes);
@@ -149,9 +169,18 @@ int convertAll(const cli::Options& options) {
   callbacks.cancelRequested = cli::cancelRequested;
   const BatchEnd end = runBatch(batch, options.jobs > 0 ? options.jobs : defaultJobCount(), callbacks);
   bar.clear();
-  if (end == BatchEnd::cancelled) return kInterrupted;
   if (end == BatchEnd::stopped) return kSomeFailed;
-  if (!options.quiet) std::fprintf(stderr, "%s\n", doneStatus(finished).c_str());
+  // The array closes over the files reported, so that it stays one array
+  // after an interrupt too.
+  if (options.json) {
+    cli::writeRunJsonEnd(std::cout, static_cast<std::size_t>(finished));
+    if (!flushedReport()) return kSomeFailed;
+  }
+  if (end == BatchEnd::cancelled) {
+    if (!options.quiet) std::fprintf(stderr, "%s\n", stoppedStatus(finished).c_str());
+    return kInterrupted;
+  }
+  if (!options.quiet) std::fprintf(stderr, "%s\n", doneStatusCountingFailures(finished, failed).c_str());
   return anyFailed ? kSomeFailed : kAllConverted;
 }
 
@@ -160,15 +189,7 @@ int describeAll(const cli::Options& options) {
   const bool badPath = reportUnusablePaths(options.paths);
   // Paths stay as given, so that the descriptions name files as the user did.
   const auto files = collectBatchFiles(options.paths, NamedFiles::byContent);
-  if (files.empty()) {
-    if (options.json) {
-      std::fprintf(stderr, "%s\n", noFilesNotice().c_str());
-      if (!printText("[]\n")) return kSomeFailed;
-    } else if (!printLine(noFilesNotice())) {
-      return kSomeFailed;
-    }
-    return badPath ? kSomeFailed : kUsageOrNothing;
-  }
+  if (files.empty()) return reportNoFiles(options, badPath);
   bool anyFailed = badPath;
   // Each description written as it is made, through std::cout, which writes
   // to stdout unbuffered while synchronised with it.

@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <iterator>
 
 #include "text/texts.h"
@@ -176,8 +178,6 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     for (const auto& [given, name] : outputOptions) {
       if (given) return usageError(std::move(options), formatText(tr("%@ cannot be combined with --info"), {name}));
     }
-  } else if (options.json) {
-    return usageError(std::move(options), tr("--json can only be used with --info"));
   }
   if (options.output.skipExisting && options.output.overwrite) {
     return usageError(std::move(options), tr("--skip-existing cannot be combined with --overwrite"));
@@ -185,6 +185,67 @@ Options parseArguments(const std::vector<std::string>& arguments) {
   if (options.paths.empty()) return usageError(std::move(options), tr("no files or folders given"));
   return options;
 }
+
+namespace {
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
+
+// The columns a UTF-8 text takes: one per code point.
+std::size_t columns(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !continuationByte(c); }));
+}
+
+// One line broken at blanks into lines of at most width columns where it
+// can be; the lines after the first start with indent blanks.
+std::string wrappedLine(std::string_view line, std::size_t width, std::size_t indent) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  const auto breakBefore = [&](std::size_t i) { return line[i] == ' ' && i > 0 && line[i - 1] != ' '; };
+  std::string out;
+  std::size_t start = 0;       // where the current output line's text begins
+  std::size_t used = 0;        // its columns so far
+  std::size_t breakAt = kNone; // its last blank after a word
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (continuationByte(line[i])) continue;
+    if (i > start && breakBefore(i)) breakAt = i;
+    if (++used <= width || breakAt == kNone) continue;
+    out.append(line.substr(start, breakAt - start));
+    out += '\n';
+    out.append(indent, ' ');
+    start = breakAt;
+    while (start < line.size() && line[start] == ' ') ++start;
+    breakAt = kNone;
+    if (start > i) {
+      i = start - 1;
+      used = indent;
+      continue;
+    }
+    used = indent + columns(line.substr(start, i + 1 - start));
+    for (std::size_t j = start + 1; j <= i; ++j) {
+      if (breakBefore(j)) breakAt = j;
+    }
+  }
+  out.append(line.substr(start));
+  return out;
+}
+
+// Each line of text within width columns where it can be; an option's
+// description (a line that starts with a blank) goes on below its column.
+std::string wrapped(const std::string& text, std::size_t width) {
+  constexpr std::size_t kOptionColumn = 16;
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    out += wrappedLine(line, width, line.rfind(' ', 0) == 0 ? kOptionColumn : 0);
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string usageText() {
   std::string text;
@@ -219,9 +280,9 @@ std::string usageText() {
   text += "\n";
   text += tr("  --info        describe each file (format, loops, markers, instrument data, text, chunks, warnings) instead of converting it");
   text += "\n";
-  text += tr("  --json        with --info: one JSON array on standard output, one object per file");
+  text += tr("  --json        print one JSON array on standard output, one object per file, instead of the report lines or descriptions");
   text += "\n";
-  text += tr("  --help        show this help and exit");
+  text += tr("  -h, --help    show this help and exit");
   text += "\n";
   text += tr("  --version     show the version and exit");
   text += "\n\n";
@@ -229,7 +290,7 @@ std::string usageText() {
   text += "\n";
   text += tr("With --info: 0 when every file was read, 1 when one could not be, 2 when no file was found.");
   text += "\n";
-  return text;
+  return wrapped(text, kHelpColumns);
 }
 
 }  // namespace korvalt::cli

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of korvalt-convert.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ struct Options {
   std::filesystem::path outputDir;           // --output-dir: outputs below it instead of beside their sources
   bool quiet = false;                        // no progress bar, no closing line
   int jobs = 0;                              // files converted at once; 0 for the default
-  bool json = false;                         // --info as one JSON array
+  bool json = false;                         // one JSON array instead of report lines or descriptions
   std::vector<std::filesystem::path> paths;  // as given, in order
   std::string error;                         // why the command line is wrong
 };
@@ -31,6 +32,9 @@ inline constexpr int kMostJobs = 64;
 // as the next argument. Options and paths may be mixed; "--" ends the options
 // and a lone "-" is a path. The first --help or --version decides the action.
 Options parseArguments(const std::vector<std::string>& arguments);
+
+// The width the help text keeps to where its words allow.
+inline constexpr std::size_t kHelpColumns = 80;
 
 // The help text, ending in a line feed.
 std::string usageText();

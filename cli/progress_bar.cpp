@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <iterator>
 #include <span>
 
@@ -150,9 +152,19 @@ std::string rateAndTimeLeft(std::uint64_t done, std::uint64_t total, double elap
   return rateText(rate) + ", " + timeLeftText(left);
 }
 
+namespace {
+
+// A terminal that TERM calls dumb takes no cursor control: no bar there.
+bool canRedrawLines() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string_view(term) != "dumb";
+}
+
+}  // namespace
+
 ProgressBar::ProgressBar(std::FILE* stream, bool wanted)
     : stream_(stream),
-      enabled_(wanted && platform::isTerminal(stream)),
+      enabled_(wanted && platform::isTerminal(stream) && canRedrawLines()),
       start_(std::chrono::steady_clock::now()) {}
 
 void ProgressBar::show(const std::string& name, std::uint64_t done, std::uint64_t total) {

@@ -29,7 +29,8 @@ std::string rateAndTimeLeft(std::uint64_t done, std::uint64_t total, double elap
 
 class ProgressBar {
  public:
-  // Draws nothing unless wanted and stream is a terminal. The rate is
+  // Draws nothing unless wanted and stream is a terminal that is not
+  // TERM=dumb. The rate is
   // measured from here.
   ProgressBar(std::FILE* stream, bool wanted);
 

@@ -22,6 +22,7 @@
 #include "text/texts.h"
 #include "engine/wav_format.h"
 #include "engine/wav_metadata_chunks.h"
+#include "engine/warning_kinds.h"
 
 namespace korvalt {
 
@@ -98,11 +99,11 @@ Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
 
   std::vector<std::string>& warnings = plan.warnings;
   if (info.soundSizeUnset) {
-    warnings.push_back(tr("The SSND chunk's size was not set; the samples up to the end of the file were used."));
+    warnings.push_back(warningText(Warning::soundSizeUnset));
   }
   addChunkWarnings(info.repeatedChunks, info.damagedChunks, options.namesAndText, warnings);
   if (framesPresent < declaredFrames) {
-    warnings.push_back(formatText(tr("The SSND chunk contains less data than declared – %@ instead of %@ frames used."),
+    warnings.push_back(warningText(Warning::soundShorter,
                                   {std::to_string(framesPresent), std::to_string(declaredFrames)}));
   }
   const std::uint64_t dataSize = framesUsed * layout.frameSize;
@@ -112,7 +113,7 @@ Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
   const double rounded = std::round(info.sampleRate);
   layout.sampleRate = static_cast<std::uint32_t>(rounded);
   if (std::fabs(info.sampleRate - rounded) > kRateTolerance) {
-    warnings.push_back(formatText(tr("Sample rate of %@ Hz rounded to %@ Hz (WAV only supports whole numbers)."),
+    warnings.push_back(warningText(Warning::rateRounded,
                                   {doubleText(info.sampleRate), std::to_string(layout.sampleRate)}));
   }
 

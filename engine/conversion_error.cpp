@@ -29,6 +29,25 @@ const char* messageKey(ConversionError::Code code) {
   return "";
 }
 
+const char* codeName(ConversionError::Code code) {
+  using C = ConversionError::Code;
+  switch (code) {
+    case C::unsupported: return "unsupported";
+    case C::writeFailed: return "writeFailed";
+    case C::notRIFF: return "notRIFF";
+    case C::notWAVE: return "notWAVE";
+    case C::badFormatChunk: return "badFormatChunk";
+    case C::missingFormat: return "missingFormat";
+    case C::missingData: return "missingData";
+    case C::notAIFF: return "notAIFF";
+    case C::missingComm: return "missingComm";
+    case C::missingSound: return "missingSound";
+    case C::tooLarge: return "tooLarge";
+    case C::notRegularFile: return "notRegularFile";
+  }
+  return "unknown";
+}
+
 }  // namespace
 
 ConversionError::ConversionError(Code code, std::string text) : code_(code), text_(std::move(text)) {}
@@ -80,6 +99,25 @@ std::string errorMessage(std::exception_ptr error) {
   } catch (...) {
   }
   return tr("Unknown error");
+}
+
+std::string_view errorCode(const std::exception& error) {
+  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) return codeName(conversion->code());
+  if (dynamic_cast<const WriteError*>(&error) != nullptr) return "writeFailed";
+  // Outputs fail as WriteError or writeFailed: any other system error came
+  // from reading the source.
+  if (dynamic_cast<const std::system_error*>(&error) != nullptr) return "readFailed";
+  return "unknown";
+}
+
+std::string_view errorCode(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return errorCode(e);
+  } catch (...) {
+  }
+  return "unknown";
 }
 
 }  // namespace korvalt

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace korvalt {
@@ -67,5 +68,12 @@ class WriteError : public std::filesystem::filesystem_error {
 // description for another system error, what() otherwise.
 std::string errorMessage(const std::exception& error);
 std::string errorMessage(std::exception_ptr error);
+
+// The stable English identifier of a caught failure, the same in every
+// language: a ConversionError's code by its name ("missingData"),
+// "writeFailed" for a WriteError, "readFailed" for another system error,
+// "unknown" otherwise.
+std::string_view errorCode(const std::exception& error);
+std::string_view errorCode(std::exception_ptr error);
 
 }  // namespace korvalt

@@ -10,6 +10,7 @@
 #include "engine/other_chunks.h"
 #include "text/text_encoding.h"
 #include "text/texts.h"
+#include "engine/warning_kinds.h"
 
 namespace korvalt {
 namespace {
@@ -47,9 +48,9 @@ struct Fitting {
 
   void warn(std::vector<std::string>& warnings) const {
     if (substituted) {
-      warnings.push_back(tr("Some names or texts hold characters that AIFF (Mac OS Roman) cannot store – written as \"?\"."));
+      warnings.push_back(warningText(Warning::charactersReplaced));
     }
-    if (cut) warnings.push_back(tr("Some marker names are longer than 255 bytes – cut to 255 bytes."));
+    if (cut) warnings.push_back(warningText(Warning::markerNamesCut));
   }
 };
 
@@ -86,12 +87,10 @@ class AiffFit {
       case LoopMode::alternating:
         return aiffPlayMode(loop.mode);
       case LoopMode::backward:
-        warnings_.push_back(formatText(tr("Loop %@: AIFF has no backward loops – converted to a forward loop."),
-                                       {decimal(loop.number)}));
+        warnings_.push_back(warningText(Warning::backwardLoop, {decimal(loop.number)}));
         break;
       case LoopMode::unknown:
-        warnings_.push_back(formatText(tr("Loop %@: unknown loop type %@ – converted to a forward loop."),
-                                       {decimal(loop.number), decimal(loop.storedMode)}));
+        warnings_.push_back(warningText(Warning::unknownLoopType, {decimal(loop.number), decimal(loop.storedMode)}));
         break;
     }
     return aiffPlayMode(LoopMode::forward);
@@ -102,7 +101,7 @@ class AiffFit {
       const auto startMarker = static_cast<std::uint32_t>(std::min<std::uint64_t>(loop.start, frames_));
       const auto endMarker = static_cast<std::uint32_t>(std::min<std::uint64_t>(loop.end, frames_));
       if (startMarker >= endMarker) {
-        warnings_.push_back(formatText(tr("Loop %@ is invalid (start %@, end %@) – skipped."),
+        warnings_.push_back(warningText(Warning::aiffLoopInvalid,
                                        {decimal(loop.number), decimal(loop.start), decimal(lastFrame(loop))}));
         continue;
       }
@@ -119,16 +118,13 @@ class AiffFit {
       addMarker(nextId_ + 1, endMarker, label + std::string(kEndSuffix), true);
       const std::int16_t mode = playMode(loop);
       if (loop.playCount != 0) {
-        warnings_.push_back(
-            formatText(tr("Loop %@: a play count of %@ cannot be stored in AIFF (the loop plays indefinitely)."),
-                       {decimal(loop.number), decimal(loop.playCount)}));
+        warnings_.push_back(warningText(Warning::playCountDropped, {decimal(loop.number), decimal(loop.playCount)}));
       }
       loops_.push_back({mode, static_cast<std::int16_t>(nextId_), static_cast<std::int16_t>(nextId_ + 1)});
       nextId_ += 2;
     }
     if (loops_.size() > 2) {
-      warnings_.push_back(
-          tr("AIFF supports only 2 loops (sustain/release) – loop 3 and above are kept as markers only."));
+      warnings_.push_back(warningText(Warning::loopsDropped));
     }
   }
 

@@ -9,6 +9,7 @@
 #include "engine/other_chunks.h"
 #include "text/texts.h"
 #include "engine/wav_sound.h"
+#include "engine/warning_kinds.h"
 
 namespace korvalt {
 namespace {
@@ -88,7 +89,7 @@ class WavFit {
         return wavLoopType(loop.mode, loop.storedMode);
       case LoopMode::unknown:
         // Play modes are signed 16-bit numbers.
-        warnings_.push_back(formatText(tr("%@: unknown play mode %@ – converted to a forward loop."),
+        warnings_.push_back(warningText(Warning::unknownPlayMode,
                                        {loopTitle(loop), decimal(static_cast<std::int16_t>(loop.storedMode))}));
         break;
     }
@@ -98,14 +99,13 @@ class WavFit {
   // Positions past the written frames are pulled back to the end.
   void fitLoop(const SoundLoop& loop) {
     if (loop.markersMissing) {
-      warnings_.push_back(formatText(tr("%@: the associated markers are missing – skipped."), {loopTitle(loop)}));
+      warnings_.push_back(warningText(Warning::loopMarkersMissing, {loopTitle(loop)}));
       return;
     }
     const std::uint32_t start = used(loop.start);
     const std::uint32_t stop = used(loop.end);
     if (start >= stop) {
-      warnings_.push_back(formatText(tr("%@ is invalid (start %@, end %@) – skipped."),
-                                     {loopTitle(loop), decimal(start), decimal(stop)}));
+      warnings_.push_back(warningText(Warning::wavLoopInvalid, {loopTitle(loop), decimal(start), decimal(stop)}));
       return;
     }
     const std::uint32_t type = loopType(loop);
@@ -114,8 +114,7 @@ class WavFit {
     const std::string startName = label + std::string(kStartSuffix);
     const std::string endName = label + std::string(kEndSuffix);
     if (!label.empty() && (loop.startMarkerName != startName || loop.endMarkerName != endName)) {
-      warnings_.push_back(formatText(tr("%@: a WAV loop keeps one name – its markers become \"%@\" and \"%@\" again."),
-                                     {loopTitle(loop), startName, endName}));
+      warnings_.push_back(warningText(Warning::loopNamesReset, {loopTitle(loop), startName, endName}));
     }
     // The end stands after the loop's last frame; WAV names that frame.
     loops_.push_back({type, start, stop - 1, label});
@@ -204,7 +203,7 @@ class WavFit {
     if (!droppedNames_.empty()) warnings_.push_back(droppedNamesText(droppedNames_));
     if (!droppedTexts.empty()) warnings_.push_back(droppedTextsText(droppedTexts));
     for (const std::string& id : sound_.text.junkDropped) {
-      warnings_.push_back(formatText(tr("Unreadable characters were dropped from the “%@” text."), {id}));
+      warnings_.push_back(warningText(Warning::charactersDropped, {id}));
     }
     if (!sound_.notCarried.empty()) warnings_.push_back(notCarriedText(sound_.notCarried));
   }
@@ -234,8 +233,7 @@ class WavFit {
     instrument.highVelocity = static_cast<std::uint8_t>(std::clamp<std::int64_t>(inst.highVelocity, 1, kMaxMidi));
     result_.instrument = instrument;
     if (gain != inst.gain) {
-      warnings_.push_back(
-          formatText(tr("A gain of %@ dB does not fit into the WAV inst chunk – clamped."), {decimal(inst.gain)}));
+      warnings_.push_back(warningText(Warning::gainClamped, {decimal(inst.gain)}));
     }
   }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/texts.h"
+#include "engine/warning_kinds.h"
 
 namespace korvalt {
 
@@ -39,9 +40,9 @@ std::string quotedList(const CutList& names, const std::string& more) {
 }  // namespace
 
 std::string droppedNamesText(const CutList& names) {
-  return formatText(tr("Names not carried (their frame is already marked or lies past the end): %@."), 
-                    {quotedList(names, singularCountText("… and %ld more names", "… and %ld more name",
-                                                         static_cast<std::int64_t>(names.more)))});
+  return warningText(Warning::namesDropped,
+                     {quotedList(names, singularCountText("… and %ld more names", "… and %ld more name",
+                                                          static_cast<std::int64_t>(names.more)))});
 }
 
 void noteDroppedName(CutList& names, const std::string& name) {
@@ -53,9 +54,9 @@ void noteDroppedName(CutList& names, const std::string& name) {
 }
 
 std::string droppedTextsText(const CutList& texts) {
-  return formatText(tr("Texts not carried: %@."), 
-                    {quotedList(texts, singularCountText("… and %ld more texts", "… and %ld more text",
-                                                         static_cast<std::int64_t>(texts.more)))});
+  return warningText(Warning::textsDropped,
+                     {quotedList(texts, singularCountText("… and %ld more texts", "… and %ld more text",
+                                                          static_cast<std::int64_t>(texts.more)))});
 }
 
 void noteDroppedText(CutList& texts, const std::string& text) {
@@ -83,7 +84,7 @@ void noteSingleChunk(std::vector<std::string>& seen, std::vector<std::string>& r
 }
 
 std::string repeatedChunkText(const std::string& id) {
-  return formatText(tr("More than one %@ chunk: only the last one was used."), {unpadded(id)});
+  return warningText(Warning::chunkRepeated, {unpadded(id)});
 }
 
 void noteDamagedChunk(std::vector<std::string>& damaged, const std::string& id) {
@@ -91,13 +92,12 @@ void noteDamagedChunk(std::vector<std::string>& damaged, const std::string& id) 
 }
 
 std::string damagedChunkText(const std::string& id) {
-  if (id == "MARK") return tr("The MARK chunk's size runs past the end of the file: the rest of the file was read as markers.");
-  if (id == "COMT") return tr("A comment's length runs past the end of its COMT chunk: it and the comments after it were not read.");
+  if (id == "MARK") return warningText(Warning::markChunkDamaged);
+  if (id == "COMT") return warningText(Warning::commentsDamaged);
   if (id == "labl" || id == "note" || id == "ltxt") {
-    return formatText(tr("An adtl %@ entry's size runs over the entries after it: they were not read."), {id});
+    return warningText(Warning::adtlEntryDamaged, {id});
   }
-  return formatText(tr("The %@ chunk's size runs past the end of the file: only the part present was read."),
-                    {unpadded(id)});
+  return warningText(Warning::chunkDamaged, {unpadded(id)});
 }
 
 void addChunkWarnings(const std::vector<std::string>& repeated, const std::vector<std::string>& damaged,
@@ -117,7 +117,7 @@ std::string notCarriedText(const std::vector<std::string>& names) {
     if (!list.empty()) list += ", ";
     list += unpadded(name);
   }
-  return formatText(tr("Not carried: %@."), {list});
+  return warningText(Warning::chunksDropped, {list});
 }
 
 }  // namespace korvalt

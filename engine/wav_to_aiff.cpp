@@ -23,6 +23,7 @@
 #include "engine/wav_format.h"
 #include "engine/wav_sound.h"
 #include "engine/wav_to_aiff_mapping.h"
+#include "engine/warning_kinds.h"
 
 namespace korvalt {
 
@@ -80,13 +81,12 @@ Plan planConversion(const WavInfo& info, const SampleLayout& layout, const Conve
   plan.frames = frames;
 
   if (info.dataSizeUnset) {
-    warnings.push_back(tr("The data chunk's size was not set; the samples up to the end of the file were used."));
+    warnings.push_back(warningText(Warning::dataSizeUnset));
   }
-  if (dataLength % inFrameSize != 0) warnings.push_back(tr("Incomplete last frame discarded."));
+  if (dataLength % inFrameSize != 0) warnings.push_back(warningText(Warning::partialFrame));
   const auto declaredFrames = static_cast<std::uint64_t>(info.dataDeclaredLength) / inFrameSize;
   if (frames < declaredFrames) {
-    warnings.push_back(formatText(tr("The data chunk contains less data than declared – %@ instead of %@ frames used."),
-                                  {std::to_string(frames), std::to_string(declaredFrames)}));
+    warnings.push_back(warningText(Warning::dataShorter, {std::to_string(frames), std::to_string(declaredFrames)}));
   }
   addChunkWarnings(info.repeatedChunks, info.damagedChunks, options.namesAndText, warnings);
 
@@ -180,15 +180,11 @@ SampleLayout layoutOfSetLowBits(const MappedFile& mapped, const WavInfo& info) {
   const std::string container = std::to_string(info.bytesPerSample);
   if (bits == SampleBits::lowOrder) {
     return {bits, info.bitsPerSample,
-            {formatText(tr("The %@-bit samples sit in the low-order bytes of their %@-byte containers; "
-                           "those bytes were used."),
-                        {significant, container})}};
+            {warningText(Warning::samplesInLowBytes, {significant, container})}};
   }
   const std::int64_t whole = 8 * info.bytesPerSample;
   return {SampleBits::whole, whole,
-          {formatText(tr("The samples have bits set below the declared %@ bits; the whole %@-bit containers "
-                         "were kept."),
-                      {significant, std::to_string(whole)})}};
+          {warningText(Warning::bitsBelowDepth, {significant, std::to_string(whole)})}};
 }
 
 void checkConvertible(const WavInfo& info) {

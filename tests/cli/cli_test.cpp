@@ -95,10 +95,13 @@ struct Capture {
   fs::path err = dir / "stderr";
 };
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Starts the program with stdout and stderr to the capture files (or to
-// outFd and errFd), in the C.UTF-8 locale without translations.
+// outFd and errFd), in the C.UTF-8 locale without translations unless env
+// sets LANGUAGE.
 pid_t start(const std::vector<std::string>& arguments, const Capture& capture, const fs::path& cwd = {},
-            int errFd = -1, int outFd = -1) {
+            int errFd = -1, int outFd = -1, const Environment& env = {}) {
   const pid_t child = ::fork();
   if (child != 0) return child;
   if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -107,6 +110,7 @@ pid_t start(const std::vector<std::string>& arguments, const Capture& capture, c
   if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
   ::setenv("LC_ALL", "C.UTF-8", 1);
   ::unsetenv("LANGUAGE");
+  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv{const_cast<char*>(KORVALT_CONVERT)};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -129,9 +133,9 @@ Outcome finish(pid_t child, const Capture& capture) {
   return run;
 }
 
-Outcome convert(const std::vector<std::string>& arguments, const fs::path& cwd = {}) {
+Outcome convert(const std::vector<std::string>& arguments, const fs::path& cwd = {}, const Environment& env = {}) {
   Capture capture;
-  return finish(start(arguments, capture, cwd), capture);
+  return finish(start(arguments, capture, cwd, -1, -1, env), capture);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -262,9 +266,10 @@ TEST_F(KorvaltConvert, FailedFileIsReportedAndTheOthersAreConverted) {
   test::writeFile(dir / "two.aiff", aiff);
   const Outcome run = convert({(dir / "one.wav").string(), (dir / "bad.wav").string(), (dir / "two.aiff").string()});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, doneLine(3));
   const auto printed = lines(run.out);
   ASSERT_EQ(printed.size(), 3U) << run.out;
+  // The failed file's line again on standard error, and counted there.
+  EXPECT_EQ(run.err, printed[1] + "\nDone \xE2\x80\x93 3 files processed, 1 failed.\n");
   expectSuccessLine(printed[0], "one.wav", "one.aif", "16-bit");
   EXPECT_EQ(printed[1].rfind(kCross + "bad.wav: ", 0), 0U) << printed[1];
   EXPECT_GT(printed[1].size(), (kCross + "bad.wav: ").size());
@@ -321,9 +326,10 @@ TEST_F(KorvaltConvert, QuietLeavesOutProgressAndClosingLineOnly) {
     fs::copy(dir.path(), tree.path(), fs::copy_options::recursive);
     const Outcome run = convert({quiet, (tree / "a.wav").string(), (tree / "bad.wav").string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "");
     const auto printed = lines(run.out);
     ASSERT_EQ(printed.size(), 2U) << run.out;
+    // A failure is still told on standard error, with no closing line.
+    EXPECT_EQ(run.err, printed[1] + "\n");
     expectSuccessLine(printed[0], "a.wav", "a.aif", "16-bit");
     EXPECT_EQ(printed[1].rfind(kCross + "bad.wav: ", 0), 0U) << printed[1];
   }
@@ -666,7 +672,8 @@ TEST_F(KorvaltConvert, InfoJsonHoldsWhatOurReadersSee) {
       SCOPED_TRACE(d.path);
       if (d.error) {
         EXPECT_EQ(entry.at("error"), *d.error);
-        EXPECT_EQ(entry.size(), 2U) << "path and error only";
+        EXPECT_EQ(entry.at("errorCode"), "notWAVE");
+        EXPECT_EQ(entry.size(), 3U) << "path and error only";
         continue;
       }
       EXPECT_EQ(entry.at("format"), d.format);
@@ -708,6 +715,7 @@ TEST_F(KorvaltConvert, InfoJsonHoldsWhatOurReadersSee) {
       const auto& warnings = keepText ? d.warningsKeepingText : d.warnings;
       EXPECT_EQ(entry.value("warnings", std::vector<std::string>{}), warnings);
       EXPECT_EQ(entry.contains("warnings"), !warnings.empty());
+      EXPECT_EQ(entry.value("warningCodes", std::vector<std::string>{}).size(), warnings.size());
       EXPECT_FALSE(entry.contains("error"));
     }
   }
@@ -721,9 +729,9 @@ TEST_F(KorvaltConvert, InfoWithoutFilesAndItsUsageErrors) {
   EXPECT_EQ(json.err, kNotice);
   const Outcome text = convert({"--info", "notes.txt"}, dir.path());
   EXPECT_EQ(text.exitCode, 2);
-  EXPECT_EQ(text.out, kNotice);
-  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--json", "notes.txt"},
-                                                                      {"--info", "--subfolder", "notes.txt"},
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err, kNotice);
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--info", "--subfolder", "notes.txt"},
                                                                       {"--info", "--output-dir=x", "notes.txt"},
                                                                       {"--info"}}) {
     const Outcome run = convert(arguments, dir.path());
@@ -766,8 +774,8 @@ TEST_F(KorvaltConvert, NothingToConvert) {
        }) {
     const Outcome run = convert(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments.front();
-    EXPECT_EQ(run.out, kNotice);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, kNotice);
   }
 }
 
@@ -781,24 +789,22 @@ TEST_F(KorvaltConvert, UnusablePathsAreNamedAndFailTheRun) {
   const struct {
     const char* what;
     std::vector<std::string> arguments;
-    std::string err;
-    std::string out;
+    std::string err;  // the notice too when no file is left
   } cases[] = {
       {"beside a good file", {(dir / "a.wav").string(), missing},
-       "korvalt-convert: " + missing + ": No such file or directory\n" + doneLine(1), ""},
-      {"alone", {missing}, "korvalt-convert: " + missing + ": No such file or directory\n", kNotice},
-      {"dangling link", {dangling}, "korvalt-convert: " + dangling + ": No such file or directory\n", kNotice},
+       "korvalt-convert: " + missing + ": No such file or directory\n" + doneLine(1)},
+      {"alone", {missing}, "korvalt-convert: " + missing + ": No such file or directory\n" + kNotice},
+      {"dangling link", {dangling}, "korvalt-convert: " + dangling + ": No such file or directory\n" + kNotice},
       {"control characters in the path", {(dir / "x\n\x1b[2J").string()},
-       "korvalt-convert: " + (dir / "x??[2J").string() + ": No such file or directory\n", kNotice},
+       "korvalt-convert: " + (dir / "x??[2J").string() + ": No such file or directory\n" + kNotice},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome run = convert(c.arguments);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, c.err);
-    if (!c.out.empty()) {
-      EXPECT_EQ(run.out, c.out);
-    }
+    // The report line of the good file, if there is one.
+    EXPECT_EQ(lines(run.out).size(), c.arguments.size() - 1);
   }
   EXPECT_EQ(test::readFile(dir / "a.wav"), wav);
   expectSameAudio(dir / "a.wav", dir / "a.aif");
@@ -870,6 +876,123 @@ TEST_F(KorvaltConvert, NameThatIsNotUtf8OrTurnsTheTextAround) {
   expectSameAudio(dir / name, dir / "r\xE2\x80\xAEvaw\xFF.aif");
 }
 
+// A WAV file with three loops, of which AIFF keeps two.
+Bytes threeLoopWav() {
+  ChunkFile file = ChunkFile::wav();
+  return file.chunk("fmt ", test::fmtPcm(1, 44100, 16))
+      .chunk("data", Bytes(400, 7))
+      .chunk("smpl", test::smplData(60, 0, {{1, 0, 10, 49, 0, 0}, {2, 0, 60, 99, 0, 0}, {3, 0, 110, 149, 0, 0}}))
+      .build();
+}
+
+// --json names every file as it was given and written, so that names alike
+// in nested folders stay apart, and gives each warning and error a code that
+// no language changes.
+TEST_F(KorvaltConvert, JsonRunNamesFilesAsGivenWithStableCodes) {
+  struct Expected {
+    std::string output;  // empty for a failure
+    bool skipped;
+    std::vector<std::string> warningCodes;
+    std::string errorCode;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    Environment env;
+    std::map<std::string, Expected> files;  // by source
+    const char* closing;
+  } cases[] = {
+      {"beside their sources",
+       {"--json", "in"},
+       {},
+       {{"in/bad.wav", {"", false, {}, "missingData"}},
+        {"in/sub/take.wav", {"in/sub/take.aif", false, {"loopsDropped"}, ""}},
+        {"in/take.wav", {"in/take.aif", false, {}, ""}}},
+       "Done \xE2\x80\x93 3 files processed, 1 failed.\n"},
+      {"below an output folder, one skipped",
+       {"--json", "--skip-existing", "--output-dir=out", "in"},
+       {},
+       {{"in/bad.wav", {"", false, {}, "missingData"}},
+        {"in/sub/take.wav", {"out/sub/take.aif", false, {"loopsDropped"}, ""}},
+        {"in/take.wav", {"out/take.aif", true, {}, ""}}},
+       "Done \xE2\x80\x93 3 files processed, 1 failed.\n"},
+      {"in German",
+       {"--json", "in"},
+       {{"LANGUAGE", "de"}},
+       {{"in/bad.wav", {"", false, {}, "missingData"}},
+        {"in/sub/take.wav", {"in/sub/take.aif", false, {"loopsDropped"}, ""}},
+        {"in/take.wav", {"in/take.aif", false, {}, ""}}},
+       "Fertig \xE2\x80\x93 3 Dateien verarbeitet, 1 fehlgeschlagen.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tree;
+    test::writeFile(tree / "in/take.wav", wav);
+    test::writeFile(tree / "in/sub/take.wav", threeLoopWav());
+    test::writeFile(tree / "in/bad.wav", ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 16)).build());
+    test::writeFile(tree / "out/take.aif", std::string("old"));
+    const Outcome run = convert(c.arguments, tree.path(), c.env);
+    EXPECT_EQ(run.exitCode, 1);
+    const auto all = nlohmann::json::parse(run.out);
+    ASSERT_EQ(all.size(), c.files.size()) << run.out;
+    std::string failedLines;
+    for (const auto& entry : all) {
+      const std::string source = entry.at("source");
+      SCOPED_TRACE(source);
+      ASSERT_EQ(c.files.count(source), 1U) << run.out;
+      const Expected& e = c.files.at(source);
+      EXPECT_EQ(entry.at("skipped"), e.skipped);
+      if (e.errorCode.empty()) {
+        EXPECT_EQ(entry.at("output"), e.output);
+        EXPECT_FALSE(entry.contains("error"));
+      } else {
+        EXPECT_EQ(entry.at("errorCode"), e.errorCode);
+        EXPECT_EQ(entry.at("error"), std::string(c.env.empty() ? "The data chunk is missing." : "Der data-Chunk fehlt."));
+        EXPECT_FALSE(entry.contains("output"));
+        failedLines += kCross + "bad.wav: " + entry.at("error").get<std::string>() + "\n";
+      }
+      if (e.skipped || !e.errorCode.empty()) {
+        EXPECT_FALSE(entry.contains("summary"));
+        continue;
+      }
+      EXPECT_EQ(entry.at("summary").get<std::string>().rfind("16", 0), 0U) << entry.at("summary");
+      EXPECT_EQ(entry.at("warningCodes"), e.warningCodes);
+      EXPECT_EQ(entry.at("warnings").size(), e.warningCodes.size());
+      if (e.warningCodes.empty()) {
+        expectSameAudio(tree / source, tree / e.output);
+      } else {
+        EXPECT_EQ(readWithSndfile(tree / e.output).frames, readWithSndfile(tree / source).frames);
+      }
+    }
+    EXPECT_EQ(run.err, failedLines + c.closing);
+    EXPECT_EQ(text(tree / "out/take.aif"), "old");
+  }
+}
+
+// The notice goes to standard error whatever the mode; standard output holds
+// an empty array where it holds JSON.
+TEST_F(KorvaltConvert, NoFilesNoticeGoesToStandardErrorInEveryMode) {
+  test::writeFile(dir / "notes.txt", std::string("notes"));
+  const struct {
+    std::vector<std::string> options;
+    const char* out;
+  } cases[] = {
+      {{}, ""},
+      {{"--json"}, "[]\n"},
+      {{"--info"}, ""},
+      {{"--info", "--json"}, "[]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("notes.txt");
+    const Outcome run = convert(arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, kNotice);
+  }
+}
+
 TEST_F(KorvaltConvert, CommandLineErrorsHelpAndVersion) {
   test::writeFile(dir / "a.wav", wav);
   const std::string file = (dir / "a.wav").string();
@@ -899,12 +1022,12 @@ TEST_F(KorvaltConvert, CommandLineErrorsHelpAndVersion) {
 }
 
 // Runs the program with standard error on a terminal; returns what it showed there.
-std::string onTerminal(const std::vector<std::string>& arguments, Outcome& run) {
+std::string onTerminal(const std::vector<std::string>& arguments, Outcome& run, const Environment& env = {}) {
   int master = -1;
   int slave = -1;
   EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   Capture capture;
-  const pid_t child = start(arguments, capture, {}, slave);
+  const pid_t child = start(arguments, capture, {}, slave, -1, env);
   ::close(slave);
   std::string shown;
   char buffer[4096];
@@ -932,6 +1055,17 @@ TEST_F(KorvaltConvert, ProgressBarOnlyOnATerminal) {
   expectSuccessLine(lines(quiet.out)[0], "a.wav", "a (1).aif", "16-bit");
 }
 
+// A terminal that takes no cursor control gets no bar, only the closing line.
+TEST_F(KorvaltConvert, DumbTerminalGetsNoCursorControl) {
+  test::writeFile(dir / "a.wav", wav);
+  Outcome run;
+  const std::string shown = onTerminal({(dir / "a.wav").string()}, run, {{"TERM", "dumb"}});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\r'), shown.find("\r\n")) << "only the terminal's own line ends: " << shown;
+  EXPECT_NE(shown.find("Done \xE2\x80\x93 1 files processed."), std::string::npos) << shown;
+}
+
 // A small file after a big one starts near the end of the bar, not halfway.
 TEST_F(KorvaltConvert, ProgressBarCountsBytes) {
   test::writeFile(dir / "big.wav", loopedWav(250000));
@@ -942,6 +1076,56 @@ TEST_F(KorvaltConvert, ProgressBarCountsBytes) {
   EXPECT_NE(shown.find("[" + std::string(29, '#') + ".]  99%  small.wav"), std::string::npos) << shown;
   EXPECT_EQ(shown.find(" 50%  small.wav"), std::string::npos) << shown;
   EXPECT_EQ(lines(run.out).size(), 2U);
+}
+
+// Starts a conversion of one big file and signals it once it is writing;
+// nothing when every try finished before it.
+std::optional<Outcome> interrupted(const std::vector<std::string>& options, const std::vector<int>& signals) {
+  for (std::uint32_t frames = 8U << 20; frames <= 64U << 20; frames *= 2) {
+    TempDir tree;
+    const fs::path source = tree / "big.wav";
+    test::writeFile(source, ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", Bytes(frames * 4U, 3)).build());
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"--subfolder", source.string()});
+    Capture capture;
+    const pid_t child = start(arguments, capture);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(tree / "AIFF") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (const int number : signals) ::kill(child, number);
+    Outcome run = finish(child, capture);
+    if (run.exitCode != 0) return run;
+  }
+  return std::nullopt;
+}
+
+// The closing line says how far the run came; the JSON array stays whole; a
+// second signal ends the run with the same status as one.
+TEST_F(KorvaltConvert, InterruptSaysHowFarItCameWithOneStatus) {
+  if (kUnderWine) GTEST_SKIP() << "Windows has neither signal";
+  const struct {
+    std::vector<std::string> options;
+    std::vector<int> signals;
+    const char* out;
+    const char* err;  // empty where a second signal may cut the closing line short
+  } cases[] = {
+      {{}, {SIGINT}, "", "Stopped \xE2\x80\x93 0 files processed.\n"},
+      {{"--json"}, {SIGINT}, "[]\n", "Stopped \xE2\x80\x93 0 files processed.\n"},
+      {{"-q"}, {SIGINT}, "", ""},
+      {{"-q"}, {SIGTERM, SIGTERM}, "", ""},
+      {{"-q"}, {SIGINT, SIGHUP}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " " + ::testing::PrintToString(c.signals));
+    const auto run = interrupted(c.options, c.signals);
+    ASSERT_TRUE(run.has_value()) << "every conversion finished before the signal reached it";
+    EXPECT_EQ(run->exitCode, 130) << run->err;
+    if (c.signals.size() == 1) {
+      EXPECT_EQ(run->out, c.out);
+      EXPECT_EQ(run->err, c.err);
+    }
+  }
 }
 
 TEST_F(KorvaltConvert, InterruptStopsAtOnceAndLeavesNoPartialFile) {

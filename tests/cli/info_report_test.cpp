@@ -28,6 +28,7 @@ std::vector<FileDescription> described() {
   FileDescription bad;
   bad.path = "bad.wav";
   bad.error = "The fmt chunk is missing.";
+  bad.errorCode = "missingFormat";
   return {odd, bad};
 }
 
@@ -101,11 +102,15 @@ TEST(InfoJson, KeysInOrderOnlyWhereThereIsSomething) {
             "    ],\n"
             "    \"warnings\": [\n"
             "      \"plain\"\n"
+            "    ],\n"
+            "    \"warningCodes\": [\n"
+            "      \"other\"\n"
             "    ]\n"
             "  },\n"
             "  {\n"
             "    \"path\": \"bad.wav\",\n"
-            "    \"error\": \"The fmt chunk is missing.\"\n"
+            "    \"error\": \"The fmt chunk is missing.\",\n"
+            "    \"errorCode\": \"missingFormat\"\n"
             "  }\n"
             "]\n");
   const std::string kept = infoJson(described(), {.namesAndText = NamesAndText::kept});

@@ -153,6 +153,9 @@ TEST(ParseArguments, Info) {
       {{"--info", "--keep-text", "-j", "2", "-q", "a.wav"}, Action::info, false},
       {{"--info", "--help", "a.wav"}, Action::help, false},
       {{"--", "--info", "a.wav"}, Action::convert, false},
+      // Without --info a conversion reports in JSON.
+      {{"--json", "a.wav"}, Action::convert, true},
+      {{"a.wav", "--js", "-q"}, Action::convert, true},
   };
   for (const auto& c : cases) {
     const auto options = parseArguments(c.arguments);
@@ -185,7 +188,6 @@ TEST(ParseArguments, UsageErrorTexts) {
       {{"--over", "a.wav", "--skip"}, "--skip-existing cannot be combined with --overwrite"},
       {{"--skip-existing=yes", "a.wav"}, "option '--skip-existing' doesn't allow an argument"},
       {{"a.wav", "-j"}, "option requires an argument -- 'j'"},
-      {{"--json", "a.wav"}, "--json can only be used with --info"},
       {{"--info", "--subfolder", "a.wav"}, "--subfolder cannot be combined with --info"},
       {{"--over", "--info", "a.wav"}, "--overwrite cannot be combined with --info"},
       {{"--info", "--skip-existing", "a.wav"}, "--skip-existing cannot be combined with --info"},
@@ -210,7 +212,7 @@ TEST(ParseArguments, UsageErrorTexts) {
 TEST(UsageText, ListsEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--subfolder", "--overwrite", "--skip-existing", "--output-dir=DIR", "--keep-text",
-                             "-j, --jobs=N", "--info", "--json", "-q, --quiet", "--help", "--version"}) {
+                             "-j, --jobs=N", "--info", "--json", "-q, --quiet", "-h, --help", "--version"}) {
     EXPECT_NE(help.find("\n  " + std::string(option)), std::string::npos) << option;
   }
   // Every option parses as the help spells it.
@@ -218,6 +220,31 @@ TEST(UsageText, ListsEveryOption) {
     EXPECT_EQ(parseArguments({line, "a.wav"}).action, Options::Action::convert) << line;
   }
   EXPECT_EQ(help.back(), '\n');
+  EXPECT_EQ(parseArguments({"-h"}).action, Options::Action::help);
+}
+
+// Lines longer than a terminal are broken at blanks, descriptions going on
+// below their column.
+TEST(UsageText, KeepsWithinEightyColumns) {
+  const std::string help = usageText();
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.substr(start, end - start);
+    std::size_t columns = 0;
+    for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
+    EXPECT_LE(columns, kHelpColumns) << line;
+    if (!line.empty()) {
+      EXPECT_NE(line.back(), ' ') << line;
+    }
+  }
+  EXPECT_NE(help.find("\n  --info        describe each file (format, loops, markers, instrument data,\n"
+                      "                text, chunks, warnings) instead of converting it\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("\nExit status: 0 when every file was converted, 1 when a file failed or a path\n"
+                      "could not be used,"),
+            std::string::npos)
+      << help;
 }
 
 }  // namespace

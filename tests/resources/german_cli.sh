@@ -22,7 +22,15 @@ export LC_ALL=C.UTF-8 LANGUAGE=de
 
 "$prog" --help >"$dir/help"
 expect "$dir/help" "Aufruf: korvalt-convert [--subfolder] [--overwrite] PFAD..."
-expect "$dir/help" "  --overwrite   eine vorhandene Ausgabedatei ersetzen, statt einen nummerierten Namen zu wählen"
+expect "$dir/help" "  --overwrite   eine vorhandene Ausgabedatei ersetzen, statt einen nummerierten"
+expect "$dir/help" "                Namen zu wählen"
+
+# wc -L counts columns in the locale's characters.
+width=$(wc -L <"$dir/help")
+if [ "$width" -gt 80 ]; then
+  echo "FAIL: the German help is $width columns wide"
+  status=1
+fi
 
 "$prog" --bogus 2>"$dir/usage" && status=1
 expect "$dir/usage" "korvalt-convert: unbekannte Option »--bogus«"
@@ -38,6 +46,17 @@ expect "$dir/one.err" "Fertig – 1 Datei verarbeitet."
 "$prog" "$dir/two" >"$dir/two.out" 2>"$dir/two.err"
 expect "$dir/two.out" "pad.wav => pad.aif  [16 Bit, Stereo, 48000 Hz]"
 expect "$dir/two.err" "Fertig – 2 Dateien verarbeitet."
+
+# A failure counted in the closing line; in JSON the same codes as in English.
+mkdir "$dir/three"
+cp "$dir/one/kick.wav" "$dir/three/kick.wav"
+printf 'RIFF\004\000\000\000WAVE' >"$dir/three/broken.wav"
+"$prog" "$dir/three" >"$dir/three.out" 2>"$dir/three.err" && status=1
+expect "$dir/three.err" "✗ broken.wav: Der fmt-Chunk fehlt."
+expect "$dir/three.err" "Fertig – 2 Dateien verarbeitet, 1 fehlgeschlagen."
+"$prog" --json --overwrite "$dir/three" >"$dir/three.json" 2>/dev/null && status=1
+expect "$dir/three.json" '    "errorCode": "missingFormat"'
+expect "$dir/three.json" '    "error": "Der fmt-Chunk fehlt.",'
 
 LANGUAGE='' "$prog" --help >"$dir/english"
 expect "$dir/english" "Usage: korvalt-convert [--subfolder] [--overwrite] PATH..."
