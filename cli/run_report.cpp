@@ -1,5 +1,7 @@
 #include "cli/run_report.h"
 
+#include <utility>
+
 #include "cli/json_array.h"
 #include "platform/path_text.h"
 
@@ -20,9 +22,9 @@ std::filesystem::path spelledFrom(const std::filesystem::path& path, const std::
 }  // namespace
 
 GivenPaths::GivenPaths(const std::vector<std::filesystem::path>& given,
-                       const std::vector<std::filesystem::path>& absolute, const std::filesystem::path& outputDir,
-                       const std::filesystem::path& absoluteOutputDir)
-    : outputDir_(outputDir), absoluteOutputDir_(absoluteOutputDir) {
+                       const std::vector<std::filesystem::path>& absolute, std::filesystem::path outputDir,
+                       std::filesystem::path absoluteOutputDir)
+    : outputDir_(std::move(outputDir)), absoluteOutputDir_(std::move(absoluteOutputDir)) {
   for (std::size_t i = 0; i < given.size() && i < absolute.size(); ++i) given_.emplace(absolute[i], given[i]);
 }
 

@@ -22,7 +22,7 @@ class GivenPaths {
   // The paths as given and their absolute forms, in the same order; the
   // output folder as given and absolute, both empty when there is none.
   GivenPaths(const std::vector<std::filesystem::path>& given, const std::vector<std::filesystem::path>& absolute,
-             const std::filesystem::path& outputDir, const std::filesystem::path& absoluteOutputDir);
+             std::filesystem::path outputDir, std::filesystem::path absoluteOutputDir);
 
   // The file's source as the user spelled it.
   std::filesystem::path source(const CollectedFile& file) const;

@@ -1,5 +1,6 @@
 #include "engine/conversion_error.h"
 
+#include <optional>
 #include <system_error>
 
 #include "platform/system.h"
@@ -91,14 +92,24 @@ std::string errorMessage(const std::exception& error) {
   return error.what();
 }
 
-std::string errorMessage(std::exception_ptr error) {
+namespace {
+
+// describe applied to the standard exception error holds; otherwise nothing.
+template <typename Describe>
+auto ofHeld(std::exception_ptr error, Describe describe) -> std::optional<decltype(describe(std::exception()))> {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    return errorMessage(e);
+    return describe(e);
   } catch (...) {
   }
-  return tr("Unknown error");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string errorMessage(std::exception_ptr error) {
+  return ofHeld(error, [](const std::exception& e) { return errorMessage(e); }).value_or(tr("Unknown error"));
 }
 
 std::string_view errorCode(const std::exception& error) {
@@ -111,13 +122,7 @@ std::string_view errorCode(const std::exception& error) {
 }
 
 std::string_view errorCode(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return errorCode(e);
-  } catch (...) {
-  }
-  return "unknown";
+  return ofHeld(error, [](const std::exception& e) { return errorCode(e); }).value_or("unknown");
 }
 
 }  // namespace korvalt
