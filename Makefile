@@ -30,7 +30,11 @@ build-tests: deps-test
 	cmake --preset debug
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs, so that the window opens without waiting for the
+# tests to build.
+run: deps
+	cmake --preset debug
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	@if [ -x $(BUILD)/app/korvalt ]; then $(BUILD)/app/korvalt; \
 	else $(BUILD)/cli/korvalt-convert --help; fi
 
