@@ -17,7 +17,9 @@ std::string doneStatus(std::int64_t finished) {
 
 std::string doneStatusCountingFailures(std::int64_t finished, std::int64_t failed) {
   if (failed == 0) return doneStatus(finished);
-  return formatText(countText("Done – %ld files processed, %@ failed.", finished), {localeNumber(failed)});
+  return formatText(
+      singularCountText("Done – %ld files processed, %@ failed.", "Done – %ld file processed, %@ failed.", finished),
+      {localeNumber(failed)});
 }
 
 std::string stoppedStatus(std::int64_t finished) {
