@@ -1063,7 +1063,7 @@ TEST_F(KorvaltConvert, DumbTerminalGetsNoCursorControl) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
   EXPECT_EQ(shown.find('\r'), shown.find("\r\n")) << "only the terminal's own line ends: " << shown;
-  EXPECT_NE(shown.find("Done \xE2\x80\x93 1 files processed."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Done \xE2\x80\x93 1 file processed."), std::string::npos) << shown;
 }
 
 // A small file after a big one starts near the end of the bar, not halfway.
