@@ -146,8 +146,8 @@ int convertAll(const cli::Options& options) {
     bool written = true;
     if (options.json) {
       const CollectedFile& file = files[index];
-      const auto& written = report.skipped ? report.taken : report.output;
-      const auto output = written.empty() ? written : given.output(file, written);
+      const auto& outputPath = report.skipped ? report.taken : report.output;
+      const auto output = outputPath.empty() ? outputPath : given.output(file, outputPath);
       cli::writeRunJsonEntry(std::cout, static_cast<std::size_t>(finished), given.source(file), report, output);
       written = flushedReport();
     } else {
