@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -71,6 +72,10 @@ TEST(LoopViewLog, EveryLineLeadsToItsFile) {
     controller.processURLs({batch});
     ASSERT_TRUE(waitUntil([&] { return controller.totalFiles() == 0; }));
   }
+  // The last batch into subfolders: b.wav only, so that its lines come last.
+  controller.checkbox(WindowSetting::subfolder)->setChecked(true);
+  controller.processURLs({dir / "in" / "b.wav"});
+  ASSERT_TRUE(waitUntil([&] { return controller.totalFiles() == 0; }));
 
   const QStringList lines = controller.logView()->toPlainText().split(QLatin1Char('\n'));
   const auto lineCount = static_cast<int>(lines.size());
@@ -96,14 +101,18 @@ TEST(LoopViewLog, EveryLineLeadsToItsFile) {
       EXPECT_EQ(file->report, lines[line]);
       continue;
     }
-    // "a.wav => a (1).aif  [...]": the output the line names, beside its source.
+    // "a.wav => a (1).aif  [...]": the output the line names, beside its
+    // source or in the subfolder beside it.
     const QString named = lines[line].section(QStringLiteral(" => "), 1).section(QStringLiteral("  ["), 0, 0);
-    EXPECT_EQ(file->output, dir / "in" / named.toStdString());
+    EXPECT_EQ(file->output.filename(), named.toStdString());
+    EXPECT_TRUE(file->output.parent_path() == dir / "in" || file->output.parent_path() == dir / "in" / "AIFF");
     EXPECT_TRUE(std::filesystem::exists(file->output));
     outputs.push_back(file->output.filename().string());
   }
   // The second batch converts the first one's outputs too, each to a numbered name.
-  EXPECT_EQ(outputs, (std::vector<std::string>{"a.aif", "b.aif", "a (1).wav", "a (1).aif", "b (1).wav", "b (1).aif"}));
+  EXPECT_EQ(outputs,
+            (std::vector<std::string>{"a.aif", "b.aif", "a (1).wav", "a (1).aif", "b (1).wav", "b (1).aif", "b.aif"}));
+  EXPECT_EQ(controller.loggedFileAt(lineCount - 2)->output, dir / "in" / "AIFF" / "b.aif");
   EXPECT_EQ(controller.loggedFileAt(lineCount), nullptr);
   const auto notice = static_cast<int>(lines.indexOf(QStringLiteral("No WAV or AIFF files found.")));
   ASSERT_GT(notice, 0);
