@@ -119,15 +119,28 @@ class Wakes {
     lock.lock();
     return true;
   }
-  // Waits on condition, counted in idle while it does, until ready() holds.
+  // The threads of one side asleep on its condition, and how many of them
+  // were woken and have not yet looked for work.
+  struct Sleepers {
+    std::condition_variable condition;
+    std::size_t idle = 0;
+    std::size_t woken = 0;
+  };
+  // Wakes one more of them while fewer are woken than there is work for.
+  void wake(Sleepers& sleepers, std::size_t work) {
+    if (sleepers.woken >= sleepers.idle || sleepers.woken >= work) return;
+    ++sleepers.woken;
+    add(sleepers.condition);
+  }
+  // Sleeps among sleepers until ready() holds.
   template <typename Ready>
-  void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition, std::size_t& idle,
-                 Ready ready) {
+  void waitUntil(std::unique_lock<std::mutex>& lock, Sleepers& sleepers, Ready ready) {
     while (!ready()) {
       if (sendBeforeWait(lock)) continue;
-      ++idle;
-      condition.wait(lock);
-      --idle;
+      ++sleepers.idle;
+      sleepers.condition.wait(lock);
+      --sleepers.idle;
+      if (sleepers.woken > 0) --sleepers.woken;
     }
   }
 
@@ -153,9 +166,9 @@ bool runWaitingFolder(FolderFlushes& folders, Wakes& wakes, std::unique_lock<std
 }
 
 // Flushes prepared files to the disk on a few threads of their own while
-// the caller's thread converts the next ones; the caller then puts them in
-// place in list order, each after its own flush, and the threads flush the
-// folders that took them; a file's line goes out once its folder is flushed.
+// the caller's thread converts the next ones; the threads then put them in
+// place in list order, each after its own flush, and flush the folders that
+// took them; a file's line goes out once its folder is flushed.
 // The flushes of files finished close together are done by the disk
 // together instead of one after the other, and a folder that took several
 // of them is flushed once. The threads and the caller each wait on a
@@ -171,7 +184,7 @@ class Flushers {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    work_.notify_all();
+    flushers_.condition.notify_all();
     for (auto& thread : threads_) thread.join();
   }
   Flushers(const Flushers&) = delete;
@@ -196,10 +209,9 @@ class Flushers {
     return files_.empty();
   }
 
-  // Puts the flushed files in place that follow those already placed, in
-  // order, and hands their folders to the threads; then takes the files at
-  // the front whose names are durable, with their reports. With wait it
-  // first waits until there is something to do, unless no file waits.
+  // Takes the files at the front whose names are durable, with their
+  // reports. With wait it first waits until there is one, unless no file
+  // waits.
   std::vector<std::pair<std::size_t, FileReport>> advance(bool wait) {
     std::unique_lock lock(mutex_);
     if (wait) {
@@ -207,24 +219,6 @@ class Flushers {
       callerWaiting_ = true;
       ready_.wait(lock, [&] { return callerCanAct(); });
       callerWaiting_ = false;
-    }
-    if (placeable()) {
-      // Placed without the lock, then their folders handed over at once, so
-      // that a folder taking several of them is flushed once.
-      std::vector<Waiting*> group;
-      while (placeable()) group.push_back(&files_[placedUntil_++]);
-      wakes_.send(lock);
-      std::vector<std::optional<fs::path>> placed;
-      for (Waiting* file : group) {
-        placed.push_back(file->prepared.place());
-        if (placed.back()) outputs_.add(*placed.back());
-      }
-      lock.lock();
-      for (std::size_t i = 0; i < group.size(); ++i) {
-        if (placed[i]) group[i]->folderFlush = folders_.join(placed[i]->parent_path());
-        group[i]->placed = true;
-      }
-      wakeFlusher();
     }
     std::vector<std::pair<std::size_t, FileReport>> ready;
     while (reportable()) {
@@ -252,12 +246,39 @@ class Flushers {
     return !files_.empty() && files_.front().placed &&
            (!files_.front().folderFlush || files_.front().folderFlush->done);
   }
-  bool callerCanAct() const { return files_.empty() || placeable() || reportable(); }
+  bool callerCanAct() const { return files_.empty() || reportable(); }
   bool flushable() const { return folders_.anyWaiting() || flushedUntil_ < files_.size(); }
+
+  // Puts the flushed files that follow those in place in place, in order,
+  // then joins their folders' flushes at once, so that a folder taking
+  // several of them is flushed once; the thread goes on to flush them. One
+  // thread places at a time: one that finds another placing leaves its file
+  // to it. With the lock held, released meanwhile.
+  void placeFlushed(std::unique_lock<std::mutex>& lock) {
+    if (placing_) return;
+    placing_ = true;
+    while (placeable()) {
+      std::vector<Waiting*> group;
+      while (placeable()) group.push_back(&files_[placedUntil_++]);
+      wakes_.send(lock);
+      std::vector<std::optional<fs::path>> placed;
+      for (Waiting* file : group) {
+        placed.push_back(file->prepared.place());
+        if (placed.back()) outputs_.add(*placed.back());
+      }
+      lock.lock();
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        if (placed[i]) group[i]->folderFlush = folders_.join(placed[i]->parent_path());
+        group[i]->placed = true;
+      }
+      wakeCaller();
+    }
+    placing_ = false;
+  }
 
   // With the lock held.
   void wakeFlusher() {
-    if (idleFlushers_ > 0 && flushable()) wakes_.add(work_);
+    wakes_.wake(flushers_, (files_.size() - flushedUntil_) + folders_.waiting());
   }
   void wakeCaller() {
     if (callerWaiting_ && callerCanAct()) wakes_.add(ready_);
@@ -266,7 +287,7 @@ class Flushers {
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wakes_.waitUntil(lock, work_, idleFlushers_, [&] { return stopping_ || flushable(); });
+      wakes_.waitUntil(lock, flushers_, [&] { return stopping_ || flushable(); });
       // Stopping drops what still waits: unpublished, it leaves nothing.
       if (stopping_) {
         // What it decided to wake still goes out: the caller may wait for it.
@@ -283,16 +304,16 @@ class Flushers {
       file.prepared.flush();
       lock.lock();
       file.flushed = true;
-      wakeCaller();
+      placeFlushed(lock);
     }
   }
 
   BatchOutputs& outputs_;
   std::mutex mutex_;
-  std::condition_variable work_;   // the threads wait here
+  Wakes::Sleepers flushers_;      // the threads wait here
   std::condition_variable ready_;  // the caller waits here
-  std::size_t idleFlushers_ = 0;
   bool callerWaiting_ = false;
+  bool placing_ = false;  // a thread is placing files, the lock released
   Wakes wakes_;
   std::deque<Waiting> files_;
   std::size_t flushedUntil_ = 0;  // files_ below this are flushed or being flushed
@@ -509,7 +530,7 @@ class ParallelRun {
     std::unique_lock lock(mutex_);
     for (;;) {
       std::optional<std::size_t> index;
-      wakes_.waitUntil(lock, workReady_, idleWorkers_, [&] {
+      wakes_.waitUntil(lock, workers_, [&] {
         return stopping_ || (index = nextRunnable()) || firstWaiting_ == slots_.size();
       });
       if (stopping_ || !index) {
@@ -560,11 +581,12 @@ class ParallelRun {
   // thread that leaves work behind wakes the next. Converting threads left
   // without files wait for the stop. With the lock held.
   void wakeWorker() {
-    if (idleWorkers_ > 0 && nextRunnable()) wakes_.add(workReady_);
+    // One at a time: the one woken wakes the next when it leaves more behind.
+    if (workers_.idle > workers_.woken) wakes_.wake(workers_, nextRunnable() ? 1 : 0);
   }
   bool flushable() const { return preparedCount_ > 0 || folders_.anyWaiting(); }
   void wakeFlusher() {
-    if (idleFlushers_ > 0 && flushable()) wakes_.add(flushReady_);
+    wakes_.wake(flushers_, preparedCount_ + folders_.waiting());
   }
   // The caller is woken to stop, and for the last reports; the others it
   // finds as it looks every kPollInterval.
@@ -581,7 +603,7 @@ class ParallelRun {
   void flushWork() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wakes_.waitUntil(lock, flushReady_, idleFlushers_, [&] { return stopping_ || flushable(); });
+      wakes_.waitUntil(lock, flushers_, [&] { return stopping_ || flushable(); });
       if (stopping_) {
         // What it decided to wake still goes out: the caller may wait for it.
         wakes_.send(lock);
@@ -621,8 +643,8 @@ class ParallelRun {
       stopping_ = true;
     }
     cancel_.store(true);
-    workReady_.notify_all();
-    flushReady_.notify_all();
+    workers_.condition.notify_all();
+    flushers_.condition.notify_all();
     handReady_.notify_all();
   }
 
@@ -752,11 +774,9 @@ class ParallelRun {
   BatchOutputs& outputs_;
 
   std::mutex mutex_;
-  std::condition_variable workReady_;   // the converting threads wait here
-  std::condition_variable flushReady_;  // the flushing threads
+  Wakes::Sleepers workers_;             // the converting threads wait here
+  Wakes::Sleepers flushers_;            // the flushing threads
   std::condition_variable handReady_;   // the caller
-  std::size_t idleWorkers_ = 0;
-  std::size_t idleFlushers_ = 0;
   std::size_t preparedCount_ = 0;
   bool callerWaiting_ = false;
   bool placing_ = false;  // a thread is placing files, the lock released

@@ -4,6 +4,7 @@
 // joins that flush: a folder that takes many outputs at once is flushed once
 // for all of them, not once for each.
 
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -32,6 +33,7 @@ class FolderFlushes {
   // more); empty when none waits.
   std::shared_ptr<FolderFlush> take();
   bool anyWaiting() const { return !waiting_.empty(); }
+  std::size_t waiting() const { return waiting_.size(); }
 
  private:
   std::deque<std::shared_ptr<FolderFlush>> waiting_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <vector>
 
@@ -13,8 +14,10 @@ namespace korvalt {
 namespace {
 
 // Held while folders are made and flushed: a thread that finds a folder in
-// place can rely on its name being on the disk.
-std::mutex creatingFolders;
+// place can rely on its name being on the disk. Finding one in place, the
+// common case, takes it shared, so that the conversions of a batch do not
+// wait for each other's look.
+std::shared_mutex creatingFolders;
 
 bool isFolder(const std::filesystem::path& path) {
   std::error_code ec;
@@ -42,6 +45,10 @@ std::filesystem::path parentOf(const std::filesystem::path& folder) {
 }  // namespace
 
 void createOutputFolder(const std::filesystem::path& folder) {
+  {
+    const std::shared_lock look(creatingFolders);
+    if (isFolder(folder)) return;
+  }
   const std::lock_guard lock(creatingFolders);
   if (isFolder(folder)) return;
   // The folders to make, the deepest first; a path that ends in a separator
