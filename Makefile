@@ -12,7 +12,7 @@ KORVALT_UPDATE_HOST ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps deps-test build build-tests run test lint test-asan test-tsan windows test-windows bench bench-record fuzz install package test-package clean pot screenshots
+.PHONY: all deps deps-test build build-tests run test lint test-asan test-tsan windows test-windows bench bench-record fuzz install package package-debian test-package clean pot screenshots
 
 all: build
 
@@ -127,9 +127,20 @@ package: deps
 	cd $(PACKAGE) && cpack -G DEB
 	@ls $(PACKAGE)/korvalt_*.deb
 
-# lintian, the validators and a German conversion with the unpacked package.
-test-package: deps-test package
-	./scripts/check-package $(PACKAGE)/korvalt_*.deb
+# The same package built by Debian's own tools (debian/), from a copy of the
+# tree in $(DEBIAN_BUILD)/korvalt: the .deb lands beside the copy.
+DEBIAN_BUILD ?= build/debian
+package-debian: deps-test
+	rm -rf $(DEBIAN_BUILD)
+	mkdir -p $(DEBIAN_BUILD)/korvalt
+	tar -cf - --exclude=./build --exclude=./.git . | tar -xf - -C $(DEBIAN_BUILD)/korvalt
+	cd $(DEBIAN_BUILD)/korvalt && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc -b
+	@ls $(DEBIAN_BUILD)/korvalt_*.deb
+
+# lintian at --pedantic, the validators and a German conversion with the
+# unpacked package, for both ways of building it, and the two alike.
+test-package: deps-test package package-debian
+	./scripts/check-package $(PACKAGE)/korvalt_*.deb $(DEBIAN_BUILD)/korvalt_*.deb
 
 clean:
 	rm -rf build
