@@ -924,8 +924,15 @@ TEST_F(KorvaltConvert, JsonRunNamesFilesAsGivenWithStableCodes) {
         {"in/take.wav", {"in/take.aif", false, {}, ""}}},
        "Fertig \xE2\x80\x93 3 Dateien verarbeitet, 1 fehlgeschlagen.\n"},
   };
+  // Windows joins a folder and a name with a backslash.
+  const auto slashed = [](std::string path) {
+    if (kUnderWine) std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The Windows build's catalogs are not beside it under Wine.
+    if (kUnderWine && !c.env.empty()) continue;
     TempDir tree;
     test::writeFile(tree / "in/take.wav", wav);
     test::writeFile(tree / "in/sub/take.wav", threeLoopWav());
@@ -937,13 +944,13 @@ TEST_F(KorvaltConvert, JsonRunNamesFilesAsGivenWithStableCodes) {
     ASSERT_EQ(all.size(), c.files.size()) << run.out;
     std::string failedLines;
     for (const auto& entry : all) {
-      const std::string source = entry.at("source");
+      const std::string source = slashed(entry.at("source"));
       SCOPED_TRACE(source);
       ASSERT_EQ(c.files.count(source), 1U) << run.out;
       const Expected& e = c.files.at(source);
       EXPECT_EQ(entry.at("skipped"), e.skipped);
       if (e.errorCode.empty()) {
-        EXPECT_EQ(entry.at("output"), e.output);
+        EXPECT_EQ(slashed(entry.at("output")), e.output);
         EXPECT_FALSE(entry.contains("error"));
       } else {
         EXPECT_EQ(entry.at("errorCode"), e.errorCode);
