@@ -18,7 +18,7 @@ struct WindowChoices {
 };
 
 // The window's check boxes, in the order they are shown.
-enum class WindowSetting : std::size_t { subfolder, overwrite, keepText };
+enum class WindowSetting : std::size_t { subfolder, overwrite, keepText, extraFormats };
 
 struct CheckboxSetting {
   WindowSetting setting;
@@ -28,7 +28,7 @@ struct CheckboxSetting {
   void (*choose)(WindowChoices& choices, bool checked);
 };
 
-inline constexpr std::array<CheckboxSetting, 3> kCheckboxSettings{{
+inline constexpr std::array<CheckboxSetting, 4> kCheckboxSettings{{
     {WindowSetting::subfolder, "UseAIFFSubfolder", false, N_("&Save converted files in a subfolder (AIFF or WAV)"),
      [](WindowChoices& choices, bool checked) { choices.output.useSubfolder = checked; }},
     {WindowSetting::overwrite, "OverwriteExisting", false, N_("&Overwrite existing files"),
@@ -36,6 +36,10 @@ inline constexpr std::array<CheckboxSetting, 3> kCheckboxSettings{{
     {WindowSetting::keepText, "KeepNamesAndText", false, N_("&Keep marker names and text"),
      [](WindowChoices& choices, bool checked) {
        choices.conversion.namesAndText = checked ? NamesAndText::kept : NamesAndText::dropped;
+     }},
+    {WindowSetting::extraFormats, "ConvertFloatAndRF64", false, N_("&Also convert floating-point and RF64 files"),
+     [](WindowChoices& choices, bool checked) {
+       choices.conversion.extraFormats = checked ? ExtraFormats::read : ExtraFormats::refused;
      }},
 }};
 

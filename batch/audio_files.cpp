@@ -107,7 +107,7 @@ bool hasSupportedExtension(const fs::path& path) {
 }
 
 std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locations, NamedFiles named,
-                                             const fs::path& outputTree) {
+                                             const fs::path& outputTree, ExtraFormats extra) {
   // A tree not made yet cannot lie below a location.
   const std::optional<FileIdentity> leftOut = outputTree.empty() ? std::nullopt : fileIdentity(outputTree);
   std::vector<CollectedFile> files;
@@ -121,7 +121,7 @@ std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locati
       walkFolder(location, leftOut, found);
       for (auto& file : found) files.push_back({std::move(file), location});
     } else if (hasSupportedExtension(location) ||
-               (named == NamedFiles::byContent && fs::is_regular_file(status) && hasAudioSignature(location))) {
+               (named == NamedFiles::byContent && fs::is_regular_file(status) && hasAudioSignature(location, extra))) {
       files.push_back({location, {}});
     }
   }

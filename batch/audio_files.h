@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/conversion_types.h"
+
 namespace korvalt {
 
 // The lower-cased extensions of candidate files: "wav", "wave", "aif", "aiff", "aifc".
@@ -45,8 +47,10 @@ enum class NamedFiles { byExtension, byContent };
 
 // The files collectAudioFiles finds, in the same order, each with its root.
 // A folder below a location that is outputTree (by file identity) is not
-// searched: it holds the outputs of earlier runs, not sources.
+// searched: it holds the outputs of earlier runs, not sources. A file named
+// by content is recognised by the forms extra reads.
 std::vector<CollectedFile> collectBatchFiles(const std::vector<std::filesystem::path>& locations, NamedFiles named,
-                                             const std::filesystem::path& outputTree = {});
+                                             const std::filesystem::path& outputTree = {},
+                                             ExtraFormats extra = ExtraFormats::refused);
 
 }  // namespace korvalt

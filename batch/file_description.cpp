@@ -1,11 +1,14 @@
 #include "batch/file_description.h"
 
 #include <exception>
+#include <optional>
 
 #include "engine/conversion_job.h"
 #include "engine/conversion_error.h"
+#include "engine/encoding_names.h"
 #include "engine/format_detection.h"
 #include "engine/mapped_file.h"
+#include "engine/mapped_read_guard.h"
 #include "engine/sound.h"
 #include "engine/wav_sound.h"
 
@@ -73,6 +76,7 @@ void describeSound(Sound&& sound, FileDescription& d) {
   d.container = sound.format;
   d.channels = sound.channels;
   d.bitsPerSample = sound.encoding.bits;
+  d.floatingPoint = sound.encoding.floatingPoint;
   d.sampleRate = sound.sampleRate;
   for (const SoundLoop& loop : sound.loops) {
     if (loop.markersMissing) continue;
@@ -94,18 +98,23 @@ void describeSound(Sound&& sound, FileDescription& d) {
 
 }  // namespace
 
-FileDescription describeFile(const std::filesystem::path& source) {
+FileDescription describeFile(const std::filesystem::path& source, ExtraFormats extra) {
   FileDescription d;
   d.path = source;
+  std::optional<MappedFile> mapped;
+  std::optional<SoundFormat> format;
   try {
-    const SoundFormat format = detectFormat(source);
-    MappedFile mapped(source);
+    format = detectFormat(source, ExtraFormats::read);
+    mapped.emplace(source);
+    const std::string magic = mapped->view().size() >= 4 ? mapped->view().fourCC(0) : std::string();
+    if (*format == SoundFormat::wav && magic != "RIFF") d.form = magic;
     // One read for the sound and both previews, the one keeping text, which
     // takes the most, first, while nothing else was taken. A failure is told
     // after the description, as that of converting what was read: without
     // text first, then with it.
-    const ConversionOptions options[] = {{.namesAndText = NamesAndText::kept}, {.namesAndText = NamesAndText::dropped}};
-    SoundAndPreviews read = readSoundAndPreviews(mapped, format, options);
+    const ConversionOptions options[] = {{.namesAndText = NamesAndText::kept, .extraFormats = extra},
+                                         {.namesAndText = NamesAndText::dropped, .extraFormats = extra}};
+    SoundAndPreviews read = readSoundAndPreviews(*mapped, *format, options);
     describeSound(std::move(read.sound), d);
     PreviewOutcome& keeping = read.previews[0];
     PreviewOutcome& plain = read.previews[1];
@@ -117,6 +126,13 @@ FileDescription describeFile(const std::filesystem::path& source) {
   } catch (...) {
     d.error = errorMessage(std::current_exception());
     d.errorCode = std::string(errorCode(std::current_exception()));
+    if (mapped && format) {
+      try {
+        d.encoding = guardedMappedRead(*mapped, [&] { return refusedEncodingName(mapped->view(), *format); });
+      } catch (...) {
+        // A file that cannot be read again keeps its first failure alone.
+      }
+    }
   }
   return d;
 }

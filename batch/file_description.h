@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/chunk_entry.h"
+#include "engine/conversion_types.h"
 #include "engine/sound_format.h"
 
 namespace korvalt {
@@ -55,6 +56,11 @@ struct FileDescription {
   std::optional<SoundFormat> container;  // absent when the file could not be read
   std::int64_t channels = 0;
   std::int64_t bitsPerSample = 0;
+  bool floatingPoint = false;  // IEEE 754 samples of bitsPerSample bits
+  std::string form;            // "RF64", "BW64" or "RIFX" for those forms of WAV; empty for RIFF and FORM
+  // The encoding of a file Korvalt does not convert, when it is one it names
+  // ("IMA ADPCM (format tag 17)"); empty otherwise.
+  std::string encoding;
   double sampleRate = 0.0;
   std::uint64_t frames = 0;  // the whole frames a conversion would carry
   std::vector<LoopDescription> loops;
@@ -72,6 +78,8 @@ struct FileDescription {
 };
 
 // Reads source as a conversion would; never fails: a failure is its error.
-FileDescription describeFile(const std::filesystem::path& source);
+// A file only extra formats convert is described either way; without them
+// its error is the one converting it would give.
+FileDescription describeFile(const std::filesystem::path& source, ExtraFormats extra = ExtraFormats::refused);
 
 }  // namespace korvalt

@@ -98,6 +98,8 @@ Json jsonEntry(FileDescription&& file, const ConversionOptions& options) {
     entry["format"] = std::move(file.format);
     entry["channels"] = file.channels;
     entry["bitsPerSample"] = file.bitsPerSample;
+    if (file.floatingPoint) entry["floatingPoint"] = true;
+    if (!file.form.empty()) entry["form"] = std::move(file.form);
     // Whole rates as integers, the rare others as they are.
     if (file.sampleRate == std::floor(file.sampleRate)) {
       entry["sampleRate"] = static_cast<std::int64_t>(file.sampleRate);
@@ -146,6 +148,7 @@ Json jsonEntry(FileDescription&& file, const ConversionOptions& options) {
     entry["warnings"] = std::move(warnings);
     entry["warningCodes"] = std::move(codes);
   }
+  if (!file.encoding.empty()) entry["encoding"] = std::move(file.encoding);
   if (file.error) entry["error"] = std::move(*file.error);
   if (file.errorCode) entry["errorCode"] = std::move(*file.errorCode);
   return entry;
@@ -153,16 +156,15 @@ Json jsonEntry(FileDescription&& file, const ConversionOptions& options) {
 
 }  // namespace
 
-void writeInfoText(std::ostream& out, const FileDescription& file) {
-  const std::string path = pathText(file.path);
-  if (file.error) {
-    out << failureLine(path, *file.error) << '\n';
-    return;
-  }
-  out << printableText(path) << '\n';
-  writeLine(out, formatText(tr("Format: %@"), {file.format + ", " + bitDepthText(file.bitsPerSample) + ", " +
+namespace {
+
+// The lines of what was read, from the format to the chunks.
+void writeFacts(std::ostream& out, const FileDescription& file) {
+  const std::string form = file.form.empty() ? std::string() : " (" + file.form + ")";
+  const std::string depth = file.floatingPoint ? floatDepthText(file.bitsPerSample) : bitDepthText(file.bitsPerSample);
+  writeLine(out, formatText(tr("Format: %@"), {file.format + form + ", " + depth + ", " +
                                                  channelCountText(file.channels) + ", " + rateText(file.sampleRate)}));
-  writeLine(out, formatText(tr("Frames: %@"), {number(file.frames)}));
+  if (!file.error) writeLine(out, formatText(tr("Frames: %@"), {number(file.frames)}));
   for (std::size_t i = 0; i < file.loops.size(); ++i) {
     const LoopDescription& loop = file.loops[i];
     const std::string plays = loop.playCount == 0 ? tr("endless")
@@ -214,6 +216,22 @@ void writeInfoText(std::ostream& out, const FileDescription& file) {
                                        static_cast<std::int64_t>(file.chunksNotListed));
   }
   writeLine(out, formatText(tr("Chunks: %@"), {chunks}));
+}
+
+}  // namespace
+
+void writeInfoText(std::ostream& out, const FileDescription& file) {
+  const std::string path = pathText(file.path);
+  if (file.error) {
+    out << failureLine(path, *file.error) << '\n';
+    // What a file only extra formats convert holds, and what a refused
+    // encoding is called.
+    if (!file.format.empty() && (file.floatingPoint || !file.form.empty())) writeFacts(out, file);
+    if (!file.encoding.empty()) writeLine(out, formatText(tr("Encoding: %@"), {file.encoding}));
+    return;
+  }
+  out << printableText(path) << '\n';
+  writeFacts(out, file);
   writeWarnings(out, file.warnings, N_("A conversion gives no warning."), N_("A conversion warns:"));
   writeWarnings(out, file.warningsKeepingText, N_("With --keep-text it gives no warning."),
                 N_("With --keep-text it warns:"));

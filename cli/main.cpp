@@ -122,7 +122,7 @@ int convertAll(const cli::Options& options) {
   }
   const bool badPath = reportUnusablePaths(options.paths);
   const auto absolute = absolutePaths(options.paths);
-  const auto files = collectBatchFiles(absolute, NamedFiles::byContent, outputDir);
+  const auto files = collectBatchFiles(absolute, NamedFiles::byContent, outputDir, options.conversion.extraFormats);
   if (files.empty()) return reportNoFiles(options, badPath);
 
   std::vector<BatchFile> batch;
@@ -188,13 +188,14 @@ int convertAll(const cli::Options& options) {
 int describeAll(const cli::Options& options) {
   const bool badPath = reportUnusablePaths(options.paths);
   // Paths stay as given, so that the descriptions name files as the user did.
-  const auto files = collectBatchFiles(options.paths, NamedFiles::byContent);
+  // Files only extra formats convert are described either way.
+  const auto files = collectBatchFiles(options.paths, NamedFiles::byContent, {}, ExtraFormats::read);
   if (files.empty()) return reportNoFiles(options, badPath);
   bool anyFailed = badPath;
   // Each description written as it is made, through std::cout, which writes
   // to stdout unbuffered while synchronised with it.
   for (std::size_t i = 0; i < files.size(); ++i) {
-    FileDescription description = describeFile(files[i].source);
+    FileDescription description = describeFile(files[i].source, options.conversion.extraFormats);
     anyFailed = anyFailed || description.error.has_value();
     if (options.json) {
       cli::writeInfoJsonEntry(std::cout, i, std::move(description), options.conversion);

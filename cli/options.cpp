@@ -21,6 +21,7 @@ enum LongOnly : int {
   kSkipExisting,
   kOutputDir,
   kKeepText,
+  kExtraFormats,
   kInfo,
   kJson,
   kVersion,
@@ -32,6 +33,7 @@ const option kLongOptions[] = {
     {"skip-existing", no_argument, nullptr, kSkipExisting},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"keep-text", no_argument, nullptr, kKeepText},
+    {"extra-formats", no_argument, nullptr, kExtraFormats},
     {"jobs", required_argument, nullptr, 'j'},
     {"info", no_argument, nullptr, kInfo},
     {"json", no_argument, nullptr, kJson},
@@ -137,6 +139,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         break;
       case kKeepText:
         options.conversion.namesAndText = NamesAndText::kept;
+        break;
+      case kExtraFormats:
+        options.conversion.extraFormats = ExtraFormats::read;
         break;
       case 'j':
         options.jobs = jobCount(optarg);
@@ -273,6 +278,9 @@ std::string usageText() {
   text += tr("write the outputs below DIR, keeping the folders below each folder given");
   text += "\n";
   text += tr("  --keep-text   keep marker names, cue labels and title, artist, copyright and comment");
+  text += "\n";
+  text += "  --extra-formats\n                ";
+  text += tr("also convert floating-point WAV and AIFF-C files, and RF64, BW64 and RIFX files");
   text += "\n";
   text += tr("  -j, --jobs=N  convert up to N files at once (default: the number of cores, at most 8)");
   text += "\n";

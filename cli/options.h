@@ -15,7 +15,7 @@ struct Options {
   enum class Action { convert, info, help, version, usageError };
   Action action = Action::convert;
   OutputChoices output;                      // --subfolder, --overwrite, --skip-existing
-  ConversionOptions conversion;              // --keep-text
+  ConversionOptions conversion;              // --keep-text, --extra-formats
   std::filesystem::path outputDir;           // --output-dir: outputs below it instead of beside their sources
   bool quiet = false;                        // no progress bar, no closing line
   int jobs = 0;                              // files converted at once; 0 for the default

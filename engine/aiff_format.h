@@ -9,6 +9,7 @@
 
 #include "engine/byte_view.h"
 #include "engine/chunk_entry.h"
+#include "engine/conversion_types.h"
 
 namespace korvalt {
 
@@ -69,9 +70,11 @@ struct AiffComment {
 struct AiffInfo {
   std::int64_t channels = 0;      // at least 1
   std::int64_t sampleFrames = 0;  // as declared in COMM
-  std::int64_t sampleSize = 0;    // bits, 1 to 32
+  std::int64_t sampleSize = 0;    // bits, 1 to 32; 32 or 64 for floating point
   double sampleRate = 0.0;        // at least 1.0, below 4e9
   bool littleEndian = false;      // AIFF-C "sowt"
+  bool floatingPoint = false;     // AIFF-C "fl32" or "fl64": IEEE 754 samples
+  std::string compression;        // the AIFF-C compression type as stored; empty for AIFF
   std::int64_t soundDataOffset = -1;
   std::int64_t soundDataLength = 0;
   // The SSND chunk's size was never set (below its 8-byte header, with a
@@ -98,7 +101,10 @@ struct AiffInfo {
 };
 
 // Reads a whole AIFF or AIFF-C file; fails with a ConversionError. Never
-// touches the sound data.
+// touches the sound data. Floating-point samples are read only when extra
+// says so; otherwise they fail as other compression types do.
+AiffInfo readAiffWith(ByteView file, ExtraFormats extra);
+// Without extra formats.
 AiffInfo readAiff(ByteView file);
 
 // COMT data; a cut chunk keeps the complete comments before the cut. A

@@ -29,9 +29,17 @@ constexpr double kRateLimit = 4000000000.0;
 
 ConversionError error(ConversionError::Code code) { return ConversionError(code); }
 
+// The bits of the IEEE 754 samples an AIFF-C compression type names; 0 for
+// other types. Both spellings are in use.
+std::int64_t floatBits(const std::string& compression) {
+  if (compression == "fl32" || compression == "FL32") return 32;
+  if (compression == "fl64" || compression == "FL64") return 64;
+  return 0;
+}
+
 // Stores the values first, then judges them: the first failure ends the
 // reading, so what was stored is never seen by a caller.
-void readCommChunk(ByteView comm, bool aifc, AiffInfo& info) {
+void readCommChunk(ByteView comm, bool aifc, ExtraFormats extra, AiffInfo& info) {
   using Code = ConversionError::Code;
   if (comm.size() < kCommBytes) throw error(Code::missingComm);
 
@@ -42,21 +50,29 @@ void readCommChunk(ByteView comm, bool aifc, AiffInfo& info) {
   info.sampleFrames = comm.u32be(kCommFramesAt);
   info.sampleSize = sampleSize;
   info.sampleRate = rate;
+  info.floatingPoint = false;
 
   if (aifc) {
     if (comm.size() < kCommAifcBytes) throw error(Code::missingComm);
     const std::string compression = comm.fourCC(kCommCompressionAt);
+    info.compression = compression;
     if (compression == "NONE" || compression == "twos" || compression == "in24" || compression == "in32") {
       info.littleEndian = false;
     } else if (compression == "sowt") {
       info.littleEndian = true;
+    } else if (const std::int64_t bits = floatBits(compression); bits != 0 && extra == ExtraFormats::read) {
+      // The sample size of a compressed form says nothing; the type does.
+      info.floatingPoint = true;
+      info.sampleSize = bits;
     } else {
       throw ConversionError::unsupported(formatText(tr("AIFF-C with compression '%@'"), {compression}));
     }
   }
 
   if (channels < 1) throw ConversionError::unsupported(channelCountText(channels));
-  if (sampleSize < 1 || sampleSize > 32) throw ConversionError::unsupported(bitDepthText(sampleSize));
+  if (!info.floatingPoint && (sampleSize < 1 || sampleSize > 32)) {
+    throw ConversionError::unsupported(bitDepthText(sampleSize));
+  }
   // Written so that not-a-number fails too.
   if (!(rate >= kLowestRate && rate < kRateLimit)) {
     throw ConversionError::unsupported(formatText(tr("sample rate %@"), {doubleText(rate)}));
@@ -138,8 +154,8 @@ bool isTextChunk(const std::string& id) {
 // One walk over the chunks of a FORM file, a step per chunk kind.
 class AiffWalk {
  public:
-  AiffWalk(ByteView file, bool aifc)
-      : file_(file), aifc_(aifc), formEnd_(kChunkHeaderBytes + std::uint64_t{file.u32be(4)}) {
+  AiffWalk(ByteView file, bool aifc, ExtraFormats extra)
+      : file_(file), aifc_(aifc), extra_(extra), formEnd_(kChunkHeaderBytes + std::uint64_t{file.u32be(4)}) {
     info_.aifc = aifc;
   }
 
@@ -164,7 +180,7 @@ class AiffWalk {
     }
 
     if (id == "COMM") {
-      readCommChunk(chunk.data, aifc_, info_);
+      readCommChunk(chunk.data, aifc_, extra_, info_);
       commSeen_ = true;
     } else if (id == "SSND") {
       readSsnd(chunk);
@@ -218,6 +234,7 @@ class AiffWalk {
 
   ByteView file_;
   const bool aifc_;
+  const ExtraFormats extra_;
   const std::uint64_t formEnd_;
   AiffInfo info_;
   bool commSeen_ = false;
@@ -226,12 +243,14 @@ class AiffWalk {
 
 }  // namespace
 
-AiffInfo readAiff(ByteView file) {
+AiffInfo readAiff(ByteView file) { return readAiffWith(file, ExtraFormats::refused); }
+
+AiffInfo readAiffWith(ByteView file, ExtraFormats extra) {
   using Code = ConversionError::Code;
   if (file.size() < kFormHeaderBytes || file.fourCC(0) != "FORM") throw error(Code::notAIFF);
   const std::string formType = file.fourCC(8);
   if (formType != "AIFF" && formType != "AIFC") throw error(Code::notAIFF);
-  return AiffWalk(file, formType == "AIFC").run();
+  return AiffWalk(file, formType == "AIFC", extra).run();
 }
 
 }  // namespace korvalt

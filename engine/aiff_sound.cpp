@@ -125,7 +125,7 @@ Sound soundOf(const AiffInfo& info) {
   sound.sampleRate = info.sampleRate;
   const std::int64_t sampleBytes = (info.sampleSize + 7) / 8;
   sound.encoding = {info.sampleSize, sampleBytes, info.littleEndian ? ByteOrder::littleEndian : ByteOrder::bigEndian,
-                    false};
+                    info.floatingPoint};
   sound.data = {info.soundDataOffset, info.soundDataLength, info.soundSizeUnset};
   const std::int64_t frameBytes = info.channels * sampleBytes;
   const auto framesPresent = frameBytes > 0 ? static_cast<std::uint64_t>(info.soundDataLength / frameBytes) : 0;

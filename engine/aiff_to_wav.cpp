@@ -45,11 +45,13 @@ struct WavLayout {
   std::uint32_t sampleRate = 0;
   std::int64_t validBits = 0;
   bool extensible = false;
+  bool floatingPoint = false;
 };
 
 Bytes fmtChunk(const WavLayout& layout) {
+  const std::uint16_t format = layout.floatingPoint ? kFormatFloat : kFormatPcm;
   ByteWriter data(ByteOrder::littleEndian);
-  data.u16(layout.extensible ? kFormatExtensible : kFormatPcm);
+  data.u16(layout.extensible ? kFormatExtensible : format);
   data.u16(static_cast<std::uint16_t>(layout.channels));
   data.u32(layout.sampleRate);
   // Modulo 2^32, as the field holds it; no reader relies on it.
@@ -61,10 +63,17 @@ Bytes fmtChunk(const WavLayout& layout) {
     data.u16(static_cast<std::uint16_t>(layout.validBits));
     const std::uint32_t mask = layout.channels == 1 ? 0x4 : layout.channels == 2 ? 0x3 : 0x0;
     data.u32(mask);
-    data.u16(kFormatPcm);
+    data.u16(format);
     data.raw(kPcmSubFormatTail);
+  } else if (layout.floatingPoint) {
+    data.u16(0);  // a format other than PCM states the size of its (empty) extension
   }
   return data.take();
+}
+
+// The frame count every format other than PCM is to state.
+Bytes factChunk(std::uint64_t frames) {
+  return ByteWriter(ByteOrder::littleEndian).u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, 0xFFFFFFFF))).take();
 }
 
 // Everything a conversion decides before it writes: the header, the pieces
@@ -87,6 +96,7 @@ Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
   layout.frameSize = layout.channels * layout.bytesPerSample;
   layout.validBits = info.sampleSize;
   layout.extensible = info.sampleSize % 8 != 0 || info.channels > 2;
+  layout.floatingPoint = info.floatingPoint;
   if (layout.frameSize > kMaxFrameSize) throw ConversionError::unsupported(channelCountText(info.channels));
 
   const std::uint64_t framesPresent = static_cast<std::uint64_t>(info.soundDataLength) / layout.frameSize;
@@ -118,35 +128,51 @@ Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
   }
 
   const WavMetadata metadata =
-      fitToWav(soundOf(info), static_cast<std::uint32_t>(framesUsed), layout.sampleRate, warnings, options);
+      fitToWav(soundOf(info), static_cast<std::uint32_t>(std::min<std::uint64_t>(framesUsed, 0xFFFFFFFF)),
+               layout.sampleRate, warnings, options);
 
-  const Bytes fmt = fmtChunk(layout);
+  ByteWriter formatChunks(ByteOrder::littleEndian);
+  formatChunks.chunk("fmt ", fmtChunk(layout));
+  if (layout.floatingPoint) formatChunks.chunk("fact", factChunk(framesUsed));
   plan.trailing = wavMetadataChunks(metadata);
   const Bytes& trailing = plan.trailing;
 
   const std::uint64_t riffSize =
-      4 + (kChunkHeaderBytes + fmt.size()) + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + trailing.size();
-  if (riffSize > kMaxRiffSize) throw ConversionError(ConversionError::Code::tooLarge);
-
+      4 + formatChunks.size() + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + trailing.size();
   ByteWriter& header = plan.header;
-  header.code("RIFF").u32(static_cast<std::uint32_t>(riffSize)).code("WAVE").chunk("fmt ", fmt);
-  header.code("data").u32(static_cast<std::uint32_t>(dataSize));
+  if (riffSize <= kMaxRiffSize) {
+    header.code("RIFF").u32(static_cast<std::uint32_t>(riffSize)).code("WAVE").raw(formatChunks.bytes());
+    header.code("data").u32(static_cast<std::uint32_t>(dataSize));
+  } else if (options.extraFormats == ExtraFormats::read) {
+    // Past 4 GiB as RF64: the sizes that do not fit their fields go into
+    // the ds64 chunk, and the fields say 0xFFFFFFFF.
+    ByteWriter ds64(ByteOrder::littleEndian);
+    ds64.u64(riffSize + kChunkHeaderBytes + kDs64Bytes).u64(dataSize).u64(framesUsed).u32(0);
+    header.code("RF64").u32(kSizeInDs64).code("WAVE").chunk("ds64", ds64.bytes()).raw(formatChunks.bytes());
+    header.code("data").u32(kSizeInDs64);
+  } else {
+    throw ConversionError(ConversionError::Code::tooLarge);
+  }
 
-  plan.summary = summaryText(info.sampleSize, info.channels, layout.sampleRate, summaryOf(metadata));
+  plan.summary =
+      summaryText(info.sampleSize, info.channels, layout.sampleRate, summaryOf(metadata), info.floatingPoint);
   return plan;
 }
 
-AiffInfo readForConversion(const MappedFile& mapped) {
-  return guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+AiffInfo readForConversion(const MappedFile& mapped, ExtraFormats extra) {
+  return guardedMappedRead(mapped, [&] { return readAiffWith(mapped.view(), extra); });
 }
 
 }  // namespace
 
 ConversionPreview previewAiffToWav(const MappedFile& mapped, const ConversionOptions& options) {
-  return previewAiffToWav(readForConversion(mapped), options);
+  return previewAiffToWav(readForConversion(mapped, options.extraFormats), options);
 }
 
 ConversionPreview previewAiffToWav(const AiffInfo& info, const ConversionOptions& options) {
+  if (info.floatingPoint && options.extraFormats == ExtraFormats::refused) {
+    throw ConversionError::unsupported(formatText(tr("AIFF-C with compression '%@'"), {info.compression}));
+  }
   Plan plan = planConversion(info, options);
   return {std::move(plan.summary), std::move(plan.warnings), plan.framesUsed};
 }
@@ -154,7 +180,7 @@ ConversionPreview previewAiffToWav(const AiffInfo& info, const ConversionOptions
 ConversionResult convertAiffToWav(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress, const ConversionOptions& options) {
   MappedFile mapped(source);
-  const AiffInfo info = readForConversion(mapped);
+  const AiffInfo info = readForConversion(mapped, options.extraFormats);
 
   Plan plan = planConversion(info, options);
   const WavLayout& layout = plan.layout;

@@ -6,6 +6,11 @@ namespace korvalt {
 
 void walkChunks(ByteView file, std::uint64_t firstChunkOffset, ByteOrder order,
                 const std::function<void(const Chunk&)>& visit) {
+  walkChunks(file, firstChunkOffset, order, visit, {});
+}
+
+void walkChunks(ByteView file, std::uint64_t firstChunkOffset, ByteOrder order,
+                const std::function<void(const Chunk&)>& visit, const ChunkSize& sizeOf) {
   const std::uint64_t fileSize = file.size();
   std::uint64_t headerOffset = firstChunkOffset;
   while (headerOffset + kChunkHeaderBytes <= fileSize) {
@@ -20,9 +25,12 @@ void walkChunks(ByteView file, std::uint64_t firstChunkOffset, ByteOrder order,
     Chunk chunk;
     chunk.id = file.fourCC(headerOffset);
     chunk.declaredSize = file.u32(headerOffset + 4, order);
+    if (sizeOf) chunk.declaredSize = sizeOf(chunk.id, chunk.declaredSize);
     chunk.dataOffset = headerOffset + kChunkHeaderBytes;
     chunk.data = file.sub(chunk.dataOffset, std::min(chunk.declaredSize, fileSize - chunk.dataOffset));
     visit(chunk);
+    // A 64-bit size past the file ends the walk before it could wrap.
+    if (chunk.declaredSize >= fileSize) break;
     headerOffset = chunk.dataOffset + chunk.declaredSize + (chunk.declaredSize & 1);
   }
 }

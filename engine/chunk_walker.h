@@ -36,4 +36,12 @@ struct Chunk {
 void walkChunks(ByteView file, std::uint64_t firstChunkOffset, ByteOrder order,
                 const std::function<void(const Chunk&)>& visit);
 
+// The size a chunk takes, given its id and size field: RF64 files keep sizes
+// past 4 GiB in their ds64 chunk and set the field to 0xFFFFFFFF.
+using ChunkSize = std::function<std::uint64_t(const std::string& id, std::uint64_t sizeField)>;
+
+// The same, each chunk's size as sizeOf gives it.
+void walkChunks(ByteView file, std::uint64_t firstChunkOffset, ByteOrder order,
+                const std::function<void(const Chunk&)>& visit, const ChunkSize& sizeOf);
+
 }  // namespace korvalt

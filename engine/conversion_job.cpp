@@ -36,14 +36,16 @@ SoundAndPreviews readSoundAndPreviews(const MappedFile& mapped, SoundFormat sour
                                       std::span<const ConversionOptions> options) {
   switch (sourceFormat) {
     case SoundFormat::wav: {
-      const WavInfo info = guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
+      // Read whatever the options, so that a file only some of them convert
+      // is described; each preview fails as its conversion would.
+      const WavInfo info = guardedMappedRead(mapped, [&] { return readWavWith(mapped.view(), ExtraFormats::read); });
       return soundAndPreviews(info, options,
                               [&](const ConversionOptions& each) { return previewWavToAiff(mapped, info, each); });
     }
     case SoundFormat::aiff:
       break;
   }
-  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiff(mapped.view()); });
+  const AiffInfo info = guardedMappedRead(mapped, [&] { return readAiffWith(mapped.view(), ExtraFormats::read); });
   return soundAndPreviews(info, options, [&](const ConversionOptions& each) { return previewAiffToWav(info, each); });
 }
 
@@ -62,7 +64,7 @@ ConversionResult runConversion(const std::filesystem::path& source, const Output
                                const ConversionOptions& options, const ProgressCallback& progress,
                                const ProtectedFileCheck& isProtected, PendingOutput* later,
                                const ProtectedFileCheck& isNewOutput) {
-  const SoundFormat sourceFormat = detectFormat(source);
+  const SoundFormat sourceFormat = detectFormat(source, options.extraFormats);
   const SoundFormat format = targetFormat(sourceFormat);
   if (choices.skipExisting) {
     // The output's name is the first one that is neither the source itself

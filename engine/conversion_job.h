@@ -29,7 +29,8 @@ struct PreviewOutcome {
 
 // The mapped file read once: its sound and, for each of options in turn,
 // what converting it would carry and report. Fails only when the file cannot
-// be read; a huge file is walked once however many previews are asked for.
+// be read, even with extra formats; a huge file is walked once however many
+// previews are asked for.
 struct SoundAndPreviews {
   Sound sound;
   std::vector<PreviewOutcome> previews;  // in the order of options

@@ -12,6 +12,8 @@ namespace korvalt {
 struct ConversionOptions {
   // Marker names, cue labels and the title, artist, copyright and comment.
   NamesAndText namesAndText = NamesAndText::dropped;
+  // 32- and 64-bit floating-point samples, RF64, BW64 and RIFX files.
+  ExtraFormats extraFormats = ExtraFormats::refused;
 };
 
 }  // namespace korvalt

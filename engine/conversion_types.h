@@ -17,6 +17,13 @@ enum class NamesAndText {
   kept,
 };
 
+// Whether floating-point samples and the RF64, BW64 and RIFX containers are
+// read, or refused as files of other encodings are.
+enum class ExtraFormats {
+  refused,
+  read,
+};
+
 // Told the written fraction (0.0 to 1.0) of the current file's sample data.
 using ProgressCallback = std::function<void(double)>;
 

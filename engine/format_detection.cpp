@@ -25,17 +25,23 @@ bool isCode(const unsigned char* bytes, const char* code) {
   return true;
 }
 
+// A RIFF form: the plain one, or those only extra formats read.
+bool isRiffForm(const unsigned char* bytes, ExtraFormats extra) {
+  if (isCode(bytes, "RIFF")) return true;
+  return extra == ExtraFormats::read && (isCode(bytes, "RF64") || isCode(bytes, "BW64") || isCode(bytes, "RIFX"));
+}
+
 }  // namespace
 
-SoundFormat detectFormat(const std::filesystem::path& source) {
+SoundFormat detectFormat(const std::filesystem::path& source, ExtraFormats extra) {
   unsigned char bytes[kSignatureBytes] = {};
   if (readSignature(source, bytes) < kSignatureBytes) throw ConversionError::unsupported(tr("file is too short"));
-  if (isCode(bytes, "RIFF")) return SoundFormat::wav;
+  if (isRiffForm(bytes, extra)) return SoundFormat::wav;
   if (isCode(bytes, "FORM")) return SoundFormat::aiff;
   throw ConversionError::unsupported(tr("neither WAV nor AIFF"));
 }
 
-bool hasAudioSignature(const std::filesystem::path& source) {
+bool hasAudioSignature(const std::filesystem::path& source, ExtraFormats extra) {
   unsigned char bytes[kSignatureBytes] = {};
   try {
     if (readSignature(source, bytes) < kSignatureBytes) return false;
@@ -44,7 +50,7 @@ bool hasAudioSignature(const std::filesystem::path& source) {
   } catch (const ConversionError&) {
     return false;  // not a regular file
   }
-  if (isCode(bytes, "RIFF")) return isCode(bytes + 8, "WAVE");
+  if (isRiffForm(bytes, extra)) return isCode(bytes + 8, "WAVE");
   return isCode(bytes, "FORM") && (isCode(bytes + 8, "AIFF") || isCode(bytes + 8, "AIFC"));
 }
 

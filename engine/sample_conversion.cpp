@@ -59,7 +59,9 @@ using Byte = std::uint8_t;
 using Count = std::size_t;
 
 void checkSizes(std::span<const Byte> in, std::span<Byte> out, std::uint64_t samples, int inBytes, int outBytes) {
-  if (inBytes < 1 || inBytes > 4 || outBytes < 1 || outBytes > inBytes) {
+  // 8-byte samples (64-bit floating point) are only reordered, never cut.
+  const bool wide = inBytes == 8 && outBytes == 8;
+  if (!wide && (inBytes < 1 || inBytes > 4 || outBytes < 1 || outBytes > inBytes)) {
     throw std::invalid_argument("sample conversion: unsupported sample sizes");
   }
   if (samples > in.size() / static_cast<std::uint64_t>(inBytes) ||
@@ -128,6 +130,12 @@ KORVALT_VECTOR_LOOP(swap32, {
   }
 })
 
+KORVALT_VECTOR_LOOP(swap64, {
+  for (Count i = 0; i < n; ++i) {
+    for (Count k = 0; k < 8; ++k) out[8 * i + k] = in[8 * i + 7 - k];
+  }
+})
+
 // 24 significant bits in a 4-byte container: the low byte carries nothing.
 KORVALT_VECTOR_LOOP(high24Of32, {
   for (Count i = 0; i < n; ++i) {
@@ -189,6 +197,7 @@ void convertWavSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t>
     case 33: reverse24(src, dst, n); return;
     case 44: swap32(src, dst, n); return;
     case 43: high24Of32(src, dst, n); return;
+    case 88: swap64(src, dst, n); return;
     default: convertWavSamplesPlain(in, out, samples, inBytes, outBytes); return;
   }
 }
@@ -207,8 +216,10 @@ void convertAiffSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t
     swap16(src, dst, n);
   } else if (bytesPerSample == 3) {
     reverse24(src, dst, n);
-  } else {
+  } else if (bytesPerSample == 4) {
     swap32(src, dst, n);
+  } else {
+    swap64(src, dst, n);
   }
 }
 
@@ -220,6 +231,34 @@ void convertWavLowOrderSamples(std::span<const std::uint8_t> in, std::span<std::
   for (Count s = 0; s < samples; ++s) {
     for (Count k = 0; k < outSize; ++k) out[s * outSize + k] = in[s * inSize + outSize - 1 - k];
   }
+}
+
+void convertBigEndianWavSamples(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t samples,
+                                int inBytes, int outBytes) {
+  checkSizes(in, out, samples, inBytes, outBytes);
+  const auto n = static_cast<Count>(samples);
+  if (inBytes == 1) {
+    flipTopBit8(in.data(), out.data(), n);
+    return;
+  }
+  const auto inSize = static_cast<Count>(inBytes);
+  const auto outSize = static_cast<Count>(outBytes);
+  if (inSize == outSize) {
+    if (n != 0) std::memcpy(out.data(), in.data(), n * inSize);
+    return;
+  }
+  for (Count s = 0; s < n; ++s) std::memcpy(out.data() + s * outSize, in.data() + s * inSize, outSize);
+}
+
+bool bigEndianLowBytesAreZero(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int droppedBytes) {
+  const auto size = static_cast<Count>(inBytes);
+  const auto dropped = static_cast<Count>(droppedBytes);
+  if (in.size() < samples * size) throw std::invalid_argument("bigEndianLowBytesAreZero: input too short");
+  Byte seen = 0;
+  for (Count s = 0; s < samples; ++s) {
+    for (Count k = size - dropped; k < size; ++k) seen |= in[s * size + k];
+  }
+  return seen == 0;
 }
 
 bool lowBytesAreZero(std::span<const std::uint8_t> in, std::uint64_t samples, int inBytes, int droppedBytes) {

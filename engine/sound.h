@@ -18,9 +18,11 @@ namespace korvalt {
 // How each sample is stored in the source.
 struct SampleEncoding {
   std::int64_t bits = 0;            // significant bits
-  std::int64_t containerBytes = 0;  // bytes one sample takes, 1 to 4
+  std::int64_t containerBytes = 0;  // bytes one sample takes, 1 to 4; 4 or 8 for floating point
   ByteOrder byteOrder = ByteOrder::littleEndian;
-  bool floatingPoint = false;  // no reader gives floating point yet
+  // IEEE 754 numbers of 32 or 64 bits (bits and containerBytes say which),
+  // carried bit for bit; whole numbers otherwise.
+  bool floatingPoint = false;
 };
 
 // Where the sample data lies in the source file.

@@ -8,6 +8,8 @@ namespace korvalt {
 
 std::string bitDepthText(std::int64_t bits) { return formatText(tr("%@-bit"), {std::to_string(bits)}); }
 
+std::string floatDepthText(std::int64_t bits) { return formatText(tr("%@-bit float"), {std::to_string(bits)}); }
+
 std::string channelCountText(std::int64_t channels) {
   if (channels == 1) return tr("mono");
   if (channels == 2) return tr("stereo");
@@ -36,9 +38,12 @@ std::string summaryText(std::int64_t bits, std::int64_t channels, std::uint32_t 
 }
 
 std::string summaryText(std::int64_t bits, std::int64_t channels, std::uint32_t sampleRate,
-                        const MetadataSummary& metadata) {
-  return summaryText(bits, channels, sampleRate, metadata.rootKey, metadata.cents, metadata.loops, metadata.markers,
-                     metadata.cuePoints);
+                        const MetadataSummary& metadata, bool floatingPoint) {
+  std::string line = summaryText(bits, channels, sampleRate, metadata.rootKey, metadata.cents, metadata.loops,
+                                 metadata.markers, metadata.cuePoints);
+  // The depth is the first piece; the rest stays as for whole numbers.
+  if (floatingPoint) line = floatDepthText(bits) + line.substr(bitDepthText(bits).size());
+  return line;
 }
 
 }  // namespace korvalt

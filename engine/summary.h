@@ -22,10 +22,12 @@ std::string summaryText(std::int64_t bits, std::int64_t channels, std::uint32_t 
                         std::optional<std::int64_t> rootKey, std::int64_t cents, std::int64_t loops,
                         std::int64_t markers, std::int64_t cuePoints);
 
+// floatingPoint: the samples are IEEE 754 numbers, "32-bit float".
 std::string summaryText(std::int64_t bits, std::int64_t channels, std::uint32_t sampleRate,
-                        const MetadataSummary& metadata);
+                        const MetadataSummary& metadata, bool floatingPoint = false);
 
 std::string bitDepthText(std::int64_t bits);         // "16-bit"
+std::string floatDepthText(std::int64_t bits);       // "32-bit float"
 std::string channelCountText(std::int64_t channels);  // "mono", "stereo", "6 channels"
 
 }  // namespace korvalt

@@ -1,5 +1,6 @@
 #pragma once
-// The WAV (RIFF/WAVE) container as Korvalt reads it. All integers little-endian.
+// The WAV (RIFF/WAVE) container as Korvalt reads it. All integers
+// little-endian, except in RIFX files, which are RIFF in big-endian order.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "engine/byte_view.h"
 #include "engine/chunk_walker.h"
 #include "engine/chunk_entry.h"
+#include "engine/conversion_types.h"
 
 namespace korvalt {
 
@@ -21,6 +23,10 @@ inline constexpr std::uint64_t kSmplLoopBytes = 24;
 inline constexpr std::uint64_t kCueHeaderBytes = 4;
 inline constexpr std::uint64_t kCuePointBytes = 24;
 inline constexpr std::uint64_t kInstBytes = 7;
+inline constexpr std::uint64_t kDs64Bytes = 28;  // three 64-bit sizes and the table's length
+inline constexpr std::uint64_t kDs64EntryBytes = 12;
+// The size field of an RF64 chunk whose size the ds64 chunk holds.
+inline constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFF;
 
 inline constexpr std::uint16_t kFormatPcm = 1;
 inline constexpr std::uint16_t kFormatFloat = 3;
@@ -86,11 +92,23 @@ struct InfoText {
   bool operator==(const InfoText&) const = default;
 };
 
+// The RIFF form a WAV file comes in: RF64 and BW64 keep sizes past 4 GiB in
+// a ds64 chunk, RIFX stores every integer and sample big-endian.
+enum class WavContainer {
+  riff,
+  rf64,
+  bw64,
+  rifx,
+};
+
 struct WavInfo {
+  WavContainer container = WavContainer::riff;
+  ByteOrder byteOrder = ByteOrder::littleEndian;  // of the chunks and samples
   std::int64_t channels = 0;        // 1 to 65535
   std::uint32_t sampleRate = 0;     // at least 1
-  std::int64_t bytesPerSample = 0;  // container bytes, 1 to 4
+  std::int64_t bytesPerSample = 0;  // container bytes, 1 to 4; 4 or 8 for floating point
   std::int64_t bitsPerSample = 0;   // significant bits, 1 to 8 × bytesPerSample
+  bool floatingPoint = false;       // IEEE 754 samples of 32 or 64 bits
   std::int64_t dataOffset = -1;     // file offset of the sample data
   std::int64_t dataLength = 0;      // sample-data bytes present from dataOffset
   // The data chunk's size was never set (0, with a RIFF size that ends at
@@ -121,25 +139,35 @@ struct WavInfo {
   std::uint64_t chunksNotListed = 0;
 };
 
-// The four values a `fmt ` chunk contributes to WavInfo.
+// The values a `fmt ` chunk contributes to WavInfo.
 struct WavFormat {
   std::int64_t channels = 0;
   std::uint32_t sampleRate = 0;
   std::int64_t bytesPerSample = 0;
   std::int64_t bitsPerSample = 0;
+  bool floatingPoint = false;
 };
 
 // Reads a whole WAV file; fails with a ConversionError. Never touches the
-// sample data.
+// sample data. Floating-point samples and the RF64, BW64 and RIFX forms are
+// read only when extra says so; otherwise they fail as other encodings and
+// files that are not RIFF do.
+WavInfo readWavWith(ByteView file, ExtraFormats extra);
+// Without extra formats.
 WavInfo readWav(ByteView file);
+
+// True for the files only extra formats read: floating point, or a form
+// other than RIFF.
+bool needsExtraFormats(const WavInfo& info);
 
 // Chunk readers over a chunk's data as the walk gives it: the declared data,
 // cut at the end of the file.
-WavFormat readFmtChunk(ByteView fmt);
-std::optional<SamplerChunk> readSmplChunk(ByteView smpl);
-std::vector<CuePoint> readCueChunk(ByteView cue);
-// A LIST chunk's data: adtl and INFO entries into info, other kinds into
-// info.otherChunks.
+WavFormat readFmtChunk(ByteView fmt, ExtraFormats extra = ExtraFormats::refused,
+                       ByteOrder order = ByteOrder::littleEndian);
+std::optional<SamplerChunk> readSmplChunk(ByteView smpl, ByteOrder order = ByteOrder::littleEndian);
+std::vector<CuePoint> readCueChunk(ByteView cue, ByteOrder order = ByteOrder::littleEndian);
+// A LIST chunk's data in info's byte order: adtl and INFO entries into info,
+// other kinds into info.otherChunks.
 void readListChunk(ByteView list, WavInfo& info);
 
 }  // namespace korvalt

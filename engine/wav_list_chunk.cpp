@@ -22,11 +22,11 @@ bool isAdtlEntry(const std::string& id) { return id == "labl" || id == "note" ||
 // place of its text or after the text's closing zero byte: a size that ran
 // over the entries after it leaves them inside this one. Entries start at
 // even offsets, as the text does.
-bool coversEntries(ByteView entry, std::uint64_t textAt) {
+bool coversEntries(ByteView entry, std::uint64_t textAt, ByteOrder order) {
   const std::uint64_t size = entry.size();
   const auto entryAt = [&](std::uint64_t at) {
     return at + kChunkHeaderBytes <= size && isAdtlEntry(entry.fourCC(at)) &&
-           entry.u32le(at + 4) <= size - at - kChunkHeaderBytes;
+           entry.u32(at + 4, order) <= size - at - kChunkHeaderBytes;
   };
   if (entryAt(textAt)) return true;
   std::uint64_t at = textAt + beforeZero(charsOf(entry.sub(textAt, size))).size() + 1;
@@ -39,13 +39,13 @@ bool coversEntries(ByteView entry, std::uint64_t textAt) {
 void readAdtlEntry(const std::string& id, ByteView entry, WavInfo& info) {
   if (id == "labl" || id == "note") {
     if (entry.size() < kCueIdBytes) return;
-    if (coversEntries(entry, kCueIdBytes)) noteDamagedChunk(info.damagedChunks, id);
-    CueText text{entry.u32le(0), wavText(charsOf(entry.sub(kCueIdBytes, entry.size())))};
+    if (coversEntries(entry, kCueIdBytes, info.byteOrder)) noteDamagedChunk(info.damagedChunks, id);
+    CueText text{entry.u32(0, info.byteOrder), wavText(charsOf(entry.sub(kCueIdBytes, entry.size())))};
     (id == "labl" ? info.labels : info.notes).push_back(std::move(text));
   } else if (id == "ltxt") {
     if (entry.size() < kLtxtHeaderBytes) return;
-    if (coversEntries(entry, kLtxtHeaderBytes)) noteDamagedChunk(info.damagedChunks, id);
-    info.regions.push_back(CueRegion{entry.u32le(0), entry.u32le(4), entry.fourCC(8),
+    if (coversEntries(entry, kLtxtHeaderBytes, info.byteOrder)) noteDamagedChunk(info.damagedChunks, id);
+    info.regions.push_back(CueRegion{entry.u32(0, info.byteOrder), entry.u32(4, info.byteOrder), entry.fourCC(8),
                                      wavText(charsOf(entry.sub(kLtxtHeaderBytes, entry.size())))});
   } else {
     noteOtherChunk(info.otherChunks, "adtl " + id);
@@ -64,7 +64,7 @@ void readListChunk(ByteView list, WavInfo& info) {
   }
   // The entries are chunks themselves, with pad bytes; a cut entry keeps
   // what lies inside the list.
-  walkChunks(list, kListTypeBytes, ByteOrder::littleEndian, [&](const Chunk& entry) {
+  walkChunks(list, kListTypeBytes, info.byteOrder, [&](const Chunk& entry) {
     if (adtl) {
       readAdtlEntry(entry.id, entry.data, info);
     } else if (entry.id != std::string(4, '\0')) {

@@ -142,7 +142,7 @@ Sound soundOf(const WavInfo& info) {
   sound.format = SoundFormat::wav;
   sound.channels = info.channels;
   sound.sampleRate = info.sampleRate;
-  sound.encoding = {info.bitsPerSample, info.bytesPerSample, ByteOrder::littleEndian, false};
+  sound.encoding = {info.bitsPerSample, info.bytesPerSample, info.byteOrder, info.floatingPoint};
   sound.data = {info.dataOffset, info.dataLength, info.dataSizeUnset};
   const std::int64_t frameBytes = info.channels * info.bytesPerSample;
   if (frameBytes > 0) sound.frames = static_cast<std::uint64_t>(info.dataLength / frameBytes);

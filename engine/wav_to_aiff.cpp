@@ -37,10 +37,20 @@ constexpr std::int64_t kMaxAiffChannels = 32767;
 // About 1 MiB of WAV data per write.
 constexpr std::uint64_t kPieceBytes = 1048576;
 
+// The AIFF-C version the FVER chunk names: that of May 1990.
+constexpr std::uint32_t kAifcVersion1 = 0xA2805140;
+
+// Floating-point samples go into AIFF-C, under the usual compression types
+// and names.
 Bytes commChunk(const WavInfo& info, std::int64_t bits, std::uint32_t frames) {
   ByteWriter data(ByteOrder::bigEndian);
   data.u16(static_cast<std::uint16_t>(info.channels)).u32(frames).u16(static_cast<std::uint16_t>(bits));
   data.raw(encodeExtended80(info.sampleRate));
+  if (info.floatingPoint) {
+    const bool single = info.bytesPerSample == 4;
+    const std::string name = single ? "32-bit floating point" : "64-bit floating point";
+    data.code(single ? "fl32" : "fl64").countedString(name);
+  }
   return data.take();
 }
 
@@ -99,18 +109,21 @@ Plan planConversion(const WavInfo& info, const SampleLayout& layout, const Conve
   const AiffMetadata metadata = fitToAiff(soundOf(info), frameCount, warnings, options);
 
   ByteWriter chunks(ByteOrder::bigEndian);
+  if (info.floatingPoint) chunks.chunk("FVER", ByteWriter(ByteOrder::bigEndian).u32(kAifcVersion1).take());
   chunks.chunk("COMM", commChunk(info, layout.outputBits, frameCount)).raw(aiffMetadataChunks(metadata));
 
   const std::uint64_t formSize = 4 + chunks.size() + kChunkHeaderBytes + ssndSize + (ssndSize & 1);
   if (formSize > kMaxFormSize) throw ConversionError(ConversionError::Code::tooLarge);
 
   ByteWriter& header = plan.header;
-  header.code("FORM").u32(static_cast<std::uint32_t>(formSize)).code("AIFF").raw(chunks.bytes());
+  header.code("FORM").u32(static_cast<std::uint32_t>(formSize)).code(info.floatingPoint ? "AIFC" : "AIFF");
+  header.raw(chunks.bytes());
   header.code("SSND").u32(static_cast<std::uint32_t>(ssndSize));
   header.u32(0);  // offset
   header.u32(0);  // block size
 
-  plan.summary = summaryText(layout.outputBits, info.channels, info.sampleRate, summaryOf(metadata));
+  plan.summary =
+      summaryText(layout.outputBits, info.channels, info.sampleRate, summaryOf(metadata), info.floatingPoint);
   plan.warnings = std::move(warnings);
   return plan;
 }
@@ -140,16 +153,20 @@ std::optional<ConversionResult> writeAiff(MappedFile& mapped, const WavInfo& inf
   const auto sampleBytes = static_cast<int>(inBytes);
   const auto keptBytes = static_cast<int>(outBytes);
   const int droppedBytes = sampleBytes - keptBytes;
+  const bool bigEndian = info.byteOrder == ByteOrder::bigEndian;
   // Never drop a set bit unseen.
   CheckFrames check;
   if (layout.bits == SampleBits::high && droppedBytes > 0) {
     check = [&](std::span<const std::uint8_t> in, std::uint64_t n) {
-      return lowBytesAreZero(in, n * channels, sampleBytes, droppedBytes);
+      return bigEndian ? bigEndianLowBytesAreZero(in, n * channels, sampleBytes, droppedBytes)
+                       : lowBytesAreZero(in, n * channels, sampleBytes, droppedBytes);
     };
   }
   const ConvertFrames convert = [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece,
                                     std::uint64_t n) {
-    if (layout.bits == SampleBits::lowOrder) {
+    if (bigEndian) {
+      convertBigEndianWavSamples(in, piece, n * channels, sampleBytes, keptBytes);
+    } else if (layout.bits == SampleBits::lowOrder) {
       convertWavLowOrderSamples(in, piece, n * channels, sampleBytes, keptBytes);
     } else {
       convertWavSamples(in, piece, n * channels, sampleBytes, keptBytes);
@@ -173,9 +190,12 @@ SampleLayout layoutOfSetLowBits(const MappedFile& mapped, const WavInfo& info) {
   const std::uint64_t samples = static_cast<std::uint64_t>(info.dataLength / info.bytesPerSample);
   const auto data = mapped.view().bytes(static_cast<std::uint64_t>(info.dataOffset),
                                         samples * static_cast<std::uint64_t>(info.bytesPerSample));
-  const SampleBits bits = guardedMappedRead(mapped, [&] {
-    return whereSetLowBitsSit(data, samples, static_cast<int>(info.bytesPerSample), info.bitsPerSample);
-  });
+  // Big-endian samples are not looked at for low-order bits: they keep their
+  // whole containers.
+  const SampleBits bits =
+      info.byteOrder == ByteOrder::bigEndian ? SampleBits::whole : guardedMappedRead(mapped, [&] {
+        return whereSetLowBitsSit(data, samples, static_cast<int>(info.bytesPerSample), info.bitsPerSample);
+      });
   const std::string significant = std::to_string(info.bitsPerSample);
   const std::string container = std::to_string(info.bytesPerSample);
   if (bits == SampleBits::lowOrder) {
@@ -191,8 +211,8 @@ void checkConvertible(const WavInfo& info) {
   if (info.channels > kMaxAiffChannels) throw ConversionError::unsupported(channelCountText(info.channels));
 }
 
-WavInfo readForConversion(const MappedFile& mapped) {
-  WavInfo info = guardedMappedRead(mapped, [&] { return readWav(mapped.view()); });
+WavInfo readForConversion(const MappedFile& mapped, ExtraFormats extra) {
+  WavInfo info = guardedMappedRead(mapped, [&] { return readWavWith(mapped.view(), extra); });
   checkConvertible(info);
   return info;
 }
@@ -200,10 +220,15 @@ WavInfo readForConversion(const MappedFile& mapped) {
 }  // namespace
 
 ConversionPreview previewWavToAiff(const MappedFile& mapped, const ConversionOptions& options) {
-  return previewWavToAiff(mapped, readForConversion(mapped), options);
+  return previewWavToAiff(mapped, readForConversion(mapped, options.extraFormats), options);
 }
 
 ConversionPreview previewWavToAiff(const MappedFile& mapped, const WavInfo& info, const ConversionOptions& options) {
+  if (options.extraFormats == ExtraFormats::refused && needsExtraFormats(info)) {
+    // Fails as converting would: the form at detection, the encoding in the reader.
+    if (info.container != WavContainer::riff) throw ConversionError::unsupported(tr("neither WAV nor AIFF"));
+    readForConversion(mapped, ExtraFormats::refused);
+  }
   checkConvertible(info);
   SampleLayout layout = leftJustified(info);
   // The conversion finds out while it writes; here all whole frames are looked at first.
@@ -214,8 +239,10 @@ ConversionPreview previewWavToAiff(const MappedFile& mapped, const WavInfo& info
     const std::uint64_t frames = static_cast<std::uint64_t>(info.dataLength) / frameBytes;
     const auto data = mapped.view().bytes(static_cast<std::uint64_t>(info.dataOffset), frames * frameBytes);
     const std::uint64_t samples = frames * static_cast<std::uint64_t>(info.channels);
-    const bool clean =
-        guardedMappedRead(mapped, [&] { return lowBytesAreZero(data, samples, sampleBytes, droppedBytes); });
+    const bool clean = guardedMappedRead(mapped, [&] {
+      return info.byteOrder == ByteOrder::bigEndian ? bigEndianLowBytesAreZero(data, samples, sampleBytes, droppedBytes)
+                                                    : lowBytesAreZero(data, samples, sampleBytes, droppedBytes);
+    });
     if (!clean) layout = layoutOfSetLowBits(mapped, info);
   }
   Plan plan = planConversion(info, layout, options);
@@ -225,7 +252,7 @@ ConversionPreview previewWavToAiff(const MappedFile& mapped, const WavInfo& info
 ConversionResult convertWavToAiff(const std::filesystem::path& source, const OutputTarget& output,
                                   const ProgressCallback& progress, const ConversionOptions& options) {
   MappedFile mapped(source);
-  const WavInfo info = readForConversion(mapped);
+  const WavInfo info = readForConversion(mapped, options.extraFormats);
   if (auto written = writeAiff(mapped, info, leftJustified(info), output, progress, options)) {
     return std::move(*written);
   }

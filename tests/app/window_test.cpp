@@ -90,6 +90,38 @@ TEST(WindowSettings, KeepNamesAndTextIsStoredOnEveryClick) {
   }
 }
 
+// The fourth check box: off without a stored key, stored on every click,
+// shown again after a restart, and choosing extra formats for the batch.
+TEST(WindowSettings, ConvertFloatAndRF64IsStoredOnEveryClick) {
+  for (const int clicks : {0, 1, 2}) {
+    SCOPED_TRACE(clicks);
+    test::ScopedSettings settings;
+    {
+      ViewController first;
+      EXPECT_FALSE(first.checkbox(WindowSetting::extraFormats)->isChecked());
+      EXPECT_EQ(first.checkbox(WindowSetting::extraFormats)->text(),
+                QStringLiteral("&Also convert floating-point and RF64 files"));
+      for (int i = 0; i < clicks; ++i) {
+        first.checkbox(WindowSetting::extraFormats)->click();
+        const auto stored = test::readFile(settings.file());
+        const std::string text(stored.begin(), stored.end());
+        EXPECT_NE(text.find(std::string("ConvertFloatAndRF64=") + (i % 2 == 0 ? "true" : "false")), std::string::npos)
+            << text;
+      }
+      EXPECT_FALSE(first.checkbox(WindowSetting::keepText)->isChecked());
+    }
+    ViewController restarted;
+    EXPECT_EQ(restarted.checkbox(WindowSetting::extraFormats)->isChecked(), clicks % 2 == 1);
+  }
+  const CheckboxSetting& row = kCheckboxSettings[static_cast<std::size_t>(WindowSetting::extraFormats)];
+  WindowChoices choices;
+  row.choose(choices, true);
+  EXPECT_EQ(choices.conversion.extraFormats, ExtraFormats::read);
+  EXPECT_EQ(choices.conversion.namesAndText, NamesAndText::dropped);
+  row.choose(choices, false);
+  EXPECT_EQ(choices.conversion.extraFormats, ExtraFormats::refused);
+}
+
 TEST(WindowLog, EveryEntryEndsInALineFeedInTheLogFontAndTheEndStaysInView) {
   test::ScopedSettings settings;
   ViewController controller;
@@ -180,7 +212,8 @@ TEST(WindowLog, AppendingLeavesTheUsersSelectionAlone) {
 TEST(WindowLog, LongLinesWrapAtTheViewsWidth) {
   test::ScopedSettings settings;
   ViewController controller;
-  controller.resize(400, 400);
+  // Tall enough that the log shows both lines beside four check boxes.
+  controller.resize(400, 440);
   controller.show();
   QPlainTextEdit* log = controller.logView();
   EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/aiff_to_wav.h"
 #include "tests/support/chunk_builder.h"
 #include "engine/conversion_error.h"
+#include "engine/conversion_job.h"
 #include "tests/support/temp_dir.h"
 #include "engine/wav_format.h"
 #include "engine/wav_to_aiff.h"
@@ -177,8 +180,7 @@ TEST(DescribeFile, AFileThatCannotBeReadOrConvertedGetsTheConversionsMessage) {
   test::TempDir dir;
   test::writeFile(dir / "text.wav", std::string("just some text here"));
   test::writeFile(dir / "nofmt.wav", ChunkFile::wav().chunk("data", Bytes(4, 0)).build());
-  test::writeFile(dir / "float.wav", ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 32, 0, 3)).chunk("data", Bytes(8, 0)).build());
-  for (const char* name : {"missing.wav", "text.wav", "nofmt.wav", "float.wav"}) {
+  for (const char* name : {"missing.wav", "text.wav", "nofmt.wav"}) {
     SCOPED_TRACE(name);
     const FileDescription d = describeFile(dir / name);
     ASSERT_TRUE(d.error);
@@ -194,6 +196,92 @@ TEST(DescribeFile, AFileThatCannotBeReadOrConvertedGetsTheConversionsMessage) {
     EXPECT_TRUE(d.chunks.empty());
   }
   EXPECT_FALSE(fs::exists(dir / "out.aif"));
+}
+
+// Floating-point, RF64 and RIFX files are described whatever the choice;
+// without it their error is the one converting them gives.
+TEST(DescribeFile, FilesOnlyExtraFormatsConvertAreDescribedWithTheirRefusal) {
+  test::TempDir dir;
+  const Bytes floatWav =
+      ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 32, 0, 3)).chunk("data", Bytes(8, 0)).build();
+  test::writeFile(dir / "float.wav", floatWav);
+  Bytes rf64 = ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", Bytes(12, 0)).build();
+  std::memcpy(rf64.data(), "RF64", 4);
+  test::writeFile(dir / "rf64.wav", rf64);
+  test::writeFile(dir / "float.aifc", ChunkFile::aifc()
+                                          .chunk("COMM", test::commData(1, 2, 64, test::extended80(8000), "fl64", ""))
+                                          .chunk("SSND", test::ssndData(Bytes(16, 0)))
+                                          .build());
+  struct Case {
+    const char* name;
+    const char* format;
+    std::int64_t channels;
+    std::uint64_t frames;
+  };
+  for (const Case c : {Case{"float.wav", "WAV", 1, 2}, Case{"rf64.wav", "WAV", 2, 3}, Case{"float.aifc", "AIFF-C", 1, 2}}) {
+    SCOPED_TRACE(c.name);
+    std::string expected;
+    try {
+      runConversion(dir / c.name, {}, {}, nullptr);
+    } catch (...) {
+      expected = errorMessage(std::current_exception());
+    }
+    ASSERT_FALSE(expected.empty());
+    const FileDescription refused = describeFile(dir / c.name);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(*refused.error, expected);
+    EXPECT_EQ(refused.format, c.format);
+    EXPECT_EQ(refused.channels, c.channels);
+    EXPECT_FALSE(refused.chunks.empty());
+
+    const FileDescription read = describeFile(dir / c.name, ExtraFormats::read);
+    EXPECT_FALSE(read.error) << *read.error;
+    EXPECT_EQ(read.format, c.format);
+    EXPECT_EQ(read.frames, c.frames);
+  }
+}
+
+// A refused encoding keeps today's message and is named beside it, from
+// the fmt tag (or the extensible sub-format) or the AIFF-C type.
+TEST(DescribeFile, RefusedEncodingsAreNamed) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* error;
+    const char* encoding;
+  };
+  const auto wav = [](Bytes fmt) { return ChunkFile::wav().chunk("fmt ", fmt).chunk("data", Bytes(4, 0)).build(); };
+  const auto aifc = [](const char* type) {
+    return ChunkFile::aifc()
+        .chunk("COMM", test::commData(1, 4, 8, test::extended80(8000), type, "x"))
+        .chunk("SSND", test::ssndData(Bytes(4, 0)))
+        .build();
+  };
+  const Case cases[] = {
+      {"ms.wav", wav(test::fmtPcm(1, 8000, 4, 256, 2)), "format tag 2", "MS ADPCM (format tag 2)"},
+      {"alaw.wav", wav(test::fmtPcm(1, 8000, 8, 1, 6)), "format tag 6", "A-law (format tag 6)"},
+      {"ulaw.wav", wav(test::fmtPcm(1, 8000, 8, 1, 7)), "format tag 7", "μ-law (format tag 7)"},
+      {"ima.wav", wav(test::fmtPcm(1, 8000, 4, 256, 17)), "format tag 17", "IMA ADPCM (format tag 17)"},
+      {"gsm.wav", wav(test::fmtPcm(1, 8000, 0, 65, 49)), "format tag 49", "GSM 6.10 (format tag 49)"},
+      {"mp3.wav", wav(test::fmtPcm(2, 44100, 0, 1, 85)), "format tag 85", "MPEG Layer 3 (format tag 85)"},
+      {"ext.wav", wav(test::fmtExtensible(1, 8000, 8, 8, 0, 7)), "format tag 7", "μ-law (format tag 7)"},
+      {"odd.wav", wav(test::fmtPcm(1, 8000, 8, 1, 1234)), "format tag 1234", ""},
+      {"ulaw.aifc", aifc("ulaw"), "AIFF-C with compression 'ulaw'", "μ-law (ulaw)"},
+      {"alaw.aifc", aifc("alaw"), "AIFF-C with compression 'alaw'", "A-law (alaw)"},
+      {"ima4.aifc", aifc("ima4"), "AIFF-C with compression 'ima4'", "IMA ADPCM (ima4)"},
+      {"odd.aifc", aifc("abcd"), "AIFF-C with compression 'abcd'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeFile(dir / c.name, c.file);
+    for (const ExtraFormats extra : {ExtraFormats::refused, ExtraFormats::read}) {
+      const FileDescription d = describeFile(dir / c.name, extra);
+      ASSERT_TRUE(d.error);
+      EXPECT_EQ(*d.error, "Unsupported format: " + std::string(c.error));
+      EXPECT_EQ(d.encoding, c.encoding);
+    }
+  }
 }
 
 // Read but refused by the conversion, as a frame too large for WAV is: what

@@ -49,6 +49,42 @@ TEST(InfoText, ChunksPastTheListAreCounted) {
   EXPECT_EQ(infoJson({file}, {}).find("chunksNotListed"), std::string::npos);
 }
 
+// A file only extra formats convert keeps its facts beside the failure,
+// naming its form and floating point; a refused encoding is named.
+TEST(InfoText, ExtraFormatsAndRefusedEncodings) {
+  FileDescription rf64;
+  rf64.path = "long.wav";
+  rf64.format = "WAV";
+  rf64.form = "RF64";
+  rf64.floatingPoint = true;
+  rf64.channels = 2;
+  rf64.bitsPerSample = 32;
+  rf64.sampleRate = 48000;
+  rf64.frames = 3;
+  rf64.chunks = {{"ds64", 28}, {"fmt ", 18}, {"data", 24}};
+  const std::string converted = infoText(rf64);
+  EXPECT_NE(converted.find("\n  Format: WAV (RF64), 32-bit float, stereo, 48000 Hz\n  Frames: 3\n"), std::string::npos)
+      << converted;
+  rf64.error = "Unsupported format: neither WAV nor AIFF";
+  EXPECT_EQ(infoText(rf64),
+            "\xE2\x9C\x97 long.wav: Unsupported format: neither WAV nor AIFF\n"
+            "  Format: WAV (RF64), 32-bit float, stereo, 48000 Hz\n"
+            "  Chunks: ds64 (28), fmt  (18), data (24)\n");
+  const std::string json = infoJson({rf64}, {});
+  EXPECT_NE(json.find("\"bitsPerSample\": 32,\n    \"floatingPoint\": true,\n    \"form\": \"RF64\",\n    \"sampleRate\""),
+            std::string::npos)
+      << json;
+
+  FileDescription adpcm;
+  adpcm.path = "voice.wav";
+  adpcm.error = "Unsupported format: format tag 17";
+  adpcm.encoding = "IMA ADPCM (format tag 17)";
+  EXPECT_EQ(infoText(adpcm),
+            "\xE2\x9C\x97 voice.wav: Unsupported format: format tag 17\n  Encoding: IMA ADPCM (format tag 17)\n");
+  EXPECT_NE(infoJson({adpcm}, {}).find("\"encoding\": \"IMA ADPCM (format tag 17)\",\n    \"error\""),
+            std::string::npos);
+}
+
 TEST(InfoJson, KeysInOrderOnlyWhereThereIsSomething) {
   EXPECT_EQ(infoJson(described(), {}),
             "[\n"

@@ -115,6 +115,12 @@ TEST(ParseArguments, KeepText) {
   }
   EXPECT_EQ(parseArguments({"--keep-text=1", "a.wav"}).error, "option '--keep-text' doesn't allow an argument");
   EXPECT_NE(usageText().find("\n  --keep-text   "), std::string::npos);
+  // Extra formats: off unless given, with or without --info.
+  EXPECT_EQ(parseArguments({"a.wav"}).conversion.extraFormats, ExtraFormats::refused);
+  EXPECT_EQ(parseArguments({"--extra-formats", "a.wav"}).conversion.extraFormats, ExtraFormats::read);
+  EXPECT_EQ(parseArguments({"--extra", "--info", "a.wav"}).conversion.extraFormats, ExtraFormats::read);
+  EXPECT_EQ(parseArguments({"--extra-formats=1", "a.wav"}).error, "option '--extra-formats' doesn't allow an argument");
+  EXPECT_NE(usageText().find("\n  --extra-formats\n"), std::string::npos);
 }
 
 TEST(ParseArguments, Jobs) {
@@ -212,11 +218,13 @@ TEST(ParseArguments, UsageErrorTexts) {
 TEST(UsageText, ListsEveryOption) {
   const std::string help = usageText();
   for (const char* option : {"--subfolder", "--overwrite", "--skip-existing", "--output-dir=DIR", "--keep-text",
-                             "-j, --jobs=N", "--info", "--json", "-q, --quiet", "-h, --help", "--version"}) {
+                             "--extra-formats", "-j, --jobs=N", "--info", "--json", "-q, --quiet", "-h, --help",
+                             "--version"}) {
     EXPECT_NE(help.find("\n  " + std::string(option)), std::string::npos) << option;
   }
   // Every option parses as the help spells it.
-  for (const char* line : {"--subfolder", "--overwrite", "--skip-existing", "--keep-text", "-q", "--quiet"}) {
+  for (const char* line :
+       {"--subfolder", "--overwrite", "--skip-existing", "--keep-text", "--extra-formats", "-q", "--quiet"}) {
     EXPECT_EQ(parseArguments({line, "a.wav"}).action, Options::Action::convert) << line;
   }
   EXPECT_EQ(help.back(), '\n');
