@@ -111,6 +111,54 @@ Bytes wavHeader(int bits, int channels, std::uint64_t dataBytes, bool withLoop, 
   return h;
 }
 
+// 32-bit floating-point WAV: format tag 3 with its fact chunk.
+Bytes floatWavHeader(int channels, std::uint64_t dataBytes, std::uint64_t frames) {
+  const int blockAlign = channels * 4;
+  Bytes h;
+  putId(h, "RIFF");
+  putLe(h, 4 + 8 + 18 + 8 + 4 + 8 + dataBytes, 4);
+  putId(h, "WAVE");
+  putId(h, "fmt ");
+  putLe(h, 18, 4);
+  putLe(h, 3, 2);
+  putLe(h, static_cast<std::uint64_t>(channels), 2);
+  putLe(h, kRate, 4);
+  putLe(h, kRate * static_cast<std::uint64_t>(blockAlign), 4);
+  putLe(h, static_cast<std::uint64_t>(blockAlign), 2);
+  putLe(h, 32, 2);
+  putLe(h, 0, 2);
+  putId(h, "fact");
+  putLe(h, 4, 4);
+  putLe(h, frames, 4);
+  putId(h, "data");
+  putLe(h, dataBytes, 4);
+  return h;
+}
+
+// 32-bit floating-point AIFF-C: FVER, then COMM with the type fl32.
+Bytes floatAiffHeader(int channels, std::uint64_t dataBytes, std::uint64_t frames) {
+  Bytes h;
+  putId(h, "FORM");
+  putBe(h, 4 + 12 + 8 + 24 + 8 + 8 + dataBytes, 4);
+  putId(h, "AIFC");
+  putId(h, "FVER");
+  putBe(h, 4, 4);
+  putBe(h, 0xA2805140, 4);
+  putId(h, "COMM");
+  putBe(h, 24, 4);
+  putBe(h, static_cast<std::uint64_t>(channels), 2);
+  putBe(h, frames, 4);
+  putBe(h, 32, 2);
+  putExtended(h, kRate);
+  putId(h, "fl32");
+  putBe(h, 0, 2);  // an empty name, padded
+  putId(h, "SSND");
+  putBe(h, 8 + dataBytes, 4);
+  putBe(h, 0, 4);  // offset
+  putBe(h, 0, 4);  // block size
+  return h;
+}
+
 Bytes aiffHeader(int bits, int channels, std::uint64_t dataBytes, std::uint64_t frames) {
   Bytes h;
   putId(h, "FORM");
@@ -189,6 +237,7 @@ int parseInt(const char* text, long low, long high) {
 int usage() {
   std::fputs(
       "usage: bench_make_input wav|aiff BITS CHANNELS MIB PATH\n"
+      "       bench_make_input wavfloat|aifffloat 32 CHANNELS MIB PATH\n"
       "       bench_make_input tree FOLDER COUNT\n"
       "       bench_make_input zerotail GIB PATH\n"
       "       bench_make_input name MIB PATH\n"
@@ -216,6 +265,19 @@ int main(int argc, char** argv) {
     const std::uint64_t dataBytes = frames * frameBytes;
     const Bytes header =
         mode == "wav" ? wavHeader(bits, channels, dataBytes, false, frames) : aiffHeader(bits, channels, dataBytes, frames);
+    writeFile(argv[5], header, dataBytes, noise, piece);
+    return 0;
+  }
+
+  if ((mode == "wavfloat" || mode == "aifffloat") && argc == 6) {
+    parseInt(argv[2], 32, 32);
+    const int channels = parseInt(argv[3], 1, 64);
+    const auto mib = static_cast<std::uint64_t>(parseInt(argv[4], 1, 3000));
+    const auto frameBytes = static_cast<std::uint64_t>(channels * 4);
+    const std::uint64_t frames = mib * kMiB / frameBytes;
+    const std::uint64_t dataBytes = frames * frameBytes;
+    const Bytes header = mode == "wavfloat" ? floatWavHeader(channels, dataBytes, frames)
+                                            : floatAiffHeader(channels, dataBytes, frames);
     writeFile(argv[5], header, dataBytes, noise, piece);
     return 0;
   }

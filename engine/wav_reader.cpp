@@ -29,7 +29,6 @@ constexpr std::uint64_t kSmplLoopCountAt = 28;
 
 constexpr std::uint64_t kCueSampleOffsetAt = 20;
 
-
 ConversionError error(ConversionError::Code code) { return ConversionError(code); }
 
 InstrumentChunk readInstChunk(ByteView inst) {

@@ -26,6 +26,13 @@ Bytes cut(Bytes b, std::size_t n) {
   return b;
 }
 
+// A ds64 chunk for an RF64 file of dataSize sample bytes and no table.
+Bytes rf64Sizes(std::uint64_t dataSize) {
+  auto w = ChunkFile::wav().writer();
+  w.u64(60 + dataSize).u64(dataSize).u64(dataSize / 4).u32(0);
+  return w.take();
+}
+
 std::vector<Seed> wavSeeds() {
   const Bytes frames = {0x00, 0x01, 0x02, 0x03, 0xFC, 0xFD, 0xFE, 0xFF};
   const Bytes smpl = t::smplData(60, 0x80000000, {{0, 0, 1, 2, 0, 0}, {1, 2, 0, 3, 0, 4}});
@@ -34,6 +41,9 @@ std::vector<Seed> wavSeeds() {
   auto fmt12 = ChunkFile::wav().writer();
   fmt12.u16(1).u16(1).u32(22050).u32(44100).u16(0).u16(12);
   const Bytes blockAlign0 = fmt12.take();
+  korvalt::ByteWriter rifx(korvalt::ByteOrder::bigEndian);
+  rifx.u16(1).u16(2).u32(44100).u32(176400).u16(4).u16(16);
+  const Bytes rifxFmt = rifx.take();
   const auto full = [&] {
     return ChunkFile::wav().chunk("fmt ", t::fmtPcm(2, 44100, 16)).chunk("cue ", cue).chunk("smpl", smpl)
         .chunk("inst", inst).chunk("data", frames);
@@ -53,6 +63,18 @@ std::vector<Seed> wavSeeds() {
       {"wav-two-of-each.wav", full().chunk("fmt ", t::fmtPcm(1, 48000, 24)).chunk("smpl", cut(smpl, 35))
            .chunk("inst", cut(inst, 6)).chunk("cue ", t::cueData({{5, 5}}, 9)).chunk("data", {9}).build()},
       {"wav-float.wav", ChunkFile::wav().chunk("fmt ", t::fmtPcm(1, 44100, 32, 4, 3)).chunk("data", Bytes(4)).build()},
+      {"wav-float64-extensible.wav",
+       ChunkFile::wav().chunk("fmt ", t::fmtExtensible(3, 48000, 64, 64, 0, 3)).chunk("smpl", smpl).chunk("cue ", cue)
+           .chunk("data", Bytes(48, 0x7F)).build()},
+      {"wav-rf64.wav", ChunkFile(korvalt::ByteOrder::littleEndian, "RF64", "WAVE")
+                           .chunk("ds64", rf64Sizes(8))
+                           .chunk("fmt ", t::fmtPcm(2, 44100, 16))
+                           .chunk("data", frames, 0xFFFFFFFF, false)
+                           .build()},
+      {"wav-rifx.wav", ChunkFile(korvalt::ByteOrder::bigEndian, "RIFX", "WAVE")
+                           .chunk("fmt ", rifxFmt)
+                           .chunk("data", frames)
+                           .build()},
       {"wav-data-past-end.wav",
        ChunkFile::wav().chunk("fmt ", t::fmtPcm(2, 44100, 16)).chunk("data", frames, 0xFFFFFFF0, false).build()},
       {"wav-cut-smpl.wav", cut(full().build(), 44 + 8 + 4 + 48 + 8 + 50)},
@@ -97,6 +119,8 @@ std::vector<Seed> aiffSeeds() {
                              .chunk("SSND", t::ssndData(Bytes(4, 0x44))).build()},
       {"aifc-fl32.aifc", ChunkFile::aifc().chunk("COMM", t::commData(1, 1, 32, rate, "fl32", "float"))
                              .chunk("SSND", t::ssndData(Bytes(4))).build()},
+      {"aifc-FL64.aifc", ChunkFile::aifc().chunk("COMM", t::commData(2, 2, 64, rate, "FL64", "float"))
+                             .chunk("MARK", mark).chunk("INST", inst).chunk("SSND", t::ssndData(Bytes(32, 0xFF))).build()},
       {"aiff-sound-first.aif", ChunkFile::aiff().chunk("SSND", t::ssndData(frames)).chunk("NAME", {'a', 'b', 'c'})
                                    .chunk("COMM", t::commData(2, 2, 16, rate)).build()},
       {"aiff-two-of-each.aif", full().chunk("COMM", t::commData(1, 9, 24, t::extended80(48000)))
