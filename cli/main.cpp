@@ -219,7 +219,14 @@ int main(int argc, char** argv) {
   // for that file, and a closed standard output with EPIPE, which stops the
   // batch, instead of a signal ending it with outputs half done.
   platform::prepareConsoleProgram();
-  std::setlocale(LC_ALL, "");
+  // Only what the program reads of the locale: the character set, numbers
+  // as the user writes them and the language of its texts; each further
+  // category is one more file to load at every start.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_NUMERIC, "");
+#ifdef LC_MESSAGES
+  std::setlocale(LC_MESSAGES, "");
+#endif
   bindTextDomains(defaultLocaleDir());
   try {
     const cli::Options options = cli::parseArguments(platform::programArguments(argc, argv));
