@@ -16,6 +16,7 @@
 #include "app/splice_view.h"
 #include "app/view_controller.h"
 #include "batch/sample_levels.h"
+#include "batch/sound_overview.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/chunk_builder.h"
 #include "tests/support/sparse_file.h"
@@ -230,23 +231,34 @@ TEST(LoopView, FailedFileShowsItsSourceAndTheReason) {
 }
 
 // Closing the view while a huge overview fills ends the fill: nothing of it
-// is left running once the window is gone.
+// is left running once the window is gone, and it stopped short. Every
+// column starts with a sample, so that each is read through instead of
+// being passed over as a hole.
 TEST(LoopView, ClosingEndsTheOverview) {
   test::TempDir dir;
   const auto path = dir.path() / "huge.wav";
   constexpr std::uint64_t kDataBytes = 0xFFF00000ULL;
+  constexpr std::uint64_t kHugeFrames = kDataBytes / 4;
   test::Bytes header = test::ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 48000, 16)).build();
   ByteWriter data(ByteOrder::littleEndian);
   data.code("data").u32(static_cast<std::uint32_t>(kDataBytes));
   header.insert(header.end(), data.bytes().begin(), data.bytes().end());
-  test::writeSparseFile(path, header.size() + kDataBytes, {{0, header}});
+  std::vector<test::Piece> pieces{{0, header}};
+  for (std::uint64_t column = 0; column < kViewOverviewColumns; ++column) {
+    const std::uint64_t frame = kHugeFrames / kViewOverviewColumns * column;
+    pieces.push_back({header.size() + frame * 4, {1, 0, 1, 0}});
+  }
+  test::writeSparseFile(path, header.size() + kDataBytes, pieces);
 
   QPointer<LoopWindow> view = new LoopWindow(LoggedFile{path, {}, {}});
   view->show();
-  const std::weak_ptr<const SoundOverview> overview = view->source().task->overview();
+  const std::shared_ptr<const SoundOverview> overview = view->source().task->overview();
   view->close();
+  // The deletion the close asked for, at once.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(waitUntil([&] { return view.isNull(); }));
-  EXPECT_TRUE(overview.expired());
+  EXPECT_EQ(overview.use_count(), 1);  // the fill's threads and the strip let go of it
+  EXPECT_LT(overview->readyColumns(), overview->columns());
 }
 
 }  // namespace
