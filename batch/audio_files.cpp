@@ -71,7 +71,10 @@ std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
 
 // Depth-first over one folder with an explicit stack, so deep trees cannot
 // exhaust the call stack.
-void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut, std::vector<fs::path>& out) {
+bool isFlacName(const fs::path& path) { return lowerExtension(pathText(path.filename())) == "flac"; }
+
+void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut, bool withFlac,
+                std::vector<fs::path>& out) {
   struct Level {
     std::vector<fs::directory_entry> entries;
     std::size_t next = 0;
@@ -91,12 +94,13 @@ void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut
     const fs::file_status status = entry.symlink_status(statusError);
     if (!statusError && fs::is_directory(status)) {
       if (contains(skippedFolderNames(), pathText(path.filename()))) continue;
+      if (withFlac && pathText(path.filename()) == formatFolderName(SoundFormat::flac)) continue;
       if (leftOut && fileIdentity(path) == leftOut) continue;
       // Grows the stack: level and entry are not used after this.
       stack.push_back({sortedEntries(path)});
       continue;
     }
-    if (hasSupportedExtension(path)) out.push_back(path);
+    if (hasSupportedExtension(path) || (withFlac && isFlacName(path))) out.push_back(path);
   }
 }
 
@@ -107,7 +111,7 @@ bool hasSupportedExtension(const fs::path& path) {
 }
 
 std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locations, NamedFiles named,
-                                             const fs::path& outputTree, ExtraFormats extra) {
+                                             const fs::path& outputTree, ExtraFormats extra, FlacFiles flac) {
   // A tree not made yet cannot lie below a location.
   const std::optional<FileIdentity> leftOut = outputTree.empty() ? std::nullopt : fileIdentity(outputTree);
   std::vector<CollectedFile> files;
@@ -118,10 +122,11 @@ std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locati
     if (ec || !fs::exists(status)) continue;
     if (fs::is_directory(status)) {
       found.clear();
-      walkFolder(location, leftOut, found);
+      walkFolder(location, leftOut, flac == FlacFiles::collected, found);
       for (auto& file : found) files.push_back({std::move(file), location});
-    } else if (hasSupportedExtension(location) ||
-               (named == NamedFiles::byContent && fs::is_regular_file(status) && hasAudioSignature(location, extra))) {
+    } else if (hasSupportedExtension(location) || (flac == FlacFiles::collected && isFlacName(location)) ||
+               (named == NamedFiles::byContent && fs::is_regular_file(status) &&
+                (hasAudioSignature(location, extra) || (flac != FlacFiles::leftOut && hasFlacSignature(location))))) {
       files.push_back({location, {}});
     }
   }

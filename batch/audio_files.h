@@ -45,12 +45,18 @@ struct CollectedFile {
 // file called take.raw is taken when it is named.
 enum class NamedFiles { byExtension, byContent };
 
+// Whether FLAC files are sources: never (unless FLAC is chosen as a format),
+// only when named on their own (by content), or also inside folders, by the
+// extension "flac", with the "FLAC" subfolders left out.
+enum class FlacFiles { leftOut, whenNamed, collected };
+
 // The files collectAudioFiles finds, in the same order, each with its root.
 // A folder below a location that is outputTree (by file identity) is not
 // searched: it holds the outputs of earlier runs, not sources. A file named
 // by content is recognised by the forms extra reads.
 std::vector<CollectedFile> collectBatchFiles(const std::vector<std::filesystem::path>& locations, NamedFiles named,
                                              const std::filesystem::path& outputTree = {},
-                                             ExtraFormats extra = ExtraFormats::refused);
+                                             ExtraFormats extra = ExtraFormats::refused,
+                                             FlacFiles flac = FlacFiles::leftOut);
 
 }  // namespace korvalt

@@ -86,6 +86,7 @@ std::vector<std::string> familyKeys(const BatchFile& file) {
   std::vector<fs::path> folders{sourceFolder, outputFolder};
   if (file.choices.useSubfolder) {
     for (const SoundFormat format : kSoundFormats) folders.push_back(outputFolder / formatFolderName(format));
+    if (file.options.outputFormat) folders.push_back(outputFolder / formatFolderName(SoundFormat::flac));
   }
   std::vector<std::string> keys;
   for (const auto& folder : folders) keys.push_back(folderKey(folder) + '\0' + family);

@@ -36,6 +36,8 @@ std::string formatName(const Sound& sound) {
       return "WAV";
     case SoundFormat::aiff:
       return sound.aifc ? "AIFF-C" : "AIFF";
+    case SoundFormat::flac:
+      return "FLAC";
   }
   return {};
 }

@@ -40,6 +40,7 @@ std::string markerText(const FileDescription& file) {
       case SoundFormat::wav:
         return tr("Cue point %@: frame %@");
       case SoundFormat::aiff:
+      case SoundFormat::flac:
         break;
     }
   }

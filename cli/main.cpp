@@ -122,7 +122,9 @@ int convertAll(const cli::Options& options) {
   }
   const bool badPath = reportUnusablePaths(options.paths);
   const auto absolute = absolutePaths(options.paths);
-  const auto files = collectBatchFiles(absolute, NamedFiles::byContent, outputDir, options.conversion.extraFormats);
+  const FlacFiles flac = options.conversion.outputFormat ? FlacFiles::collected : FlacFiles::leftOut;
+  const auto files =
+      collectBatchFiles(absolute, NamedFiles::byContent, outputDir, options.conversion.extraFormats, flac);
   if (files.empty()) return reportNoFiles(options, badPath);
 
   std::vector<BatchFile> batch;
@@ -188,8 +190,10 @@ int convertAll(const cli::Options& options) {
 int describeAll(const cli::Options& options) {
   const bool badPath = reportUnusablePaths(options.paths);
   // Paths stay as given, so that the descriptions name files as the user did.
-  // Files only extra formats convert are described either way.
-  const auto files = collectBatchFiles(options.paths, NamedFiles::byContent, {}, ExtraFormats::read);
+  // Files only extra formats convert are described either way, and so is
+  // a FLAC file named on its own.
+  const FlacFiles flac = options.conversion.outputFormat ? FlacFiles::collected : FlacFiles::whenNamed;
+  const auto files = collectBatchFiles(options.paths, NamedFiles::byContent, {}, ExtraFormats::read, flac);
   if (files.empty()) return reportNoFiles(options, badPath);
   bool anyFailed = badPath;
   // Each description written as it is made, through std::cout, which writes

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <iterator>
 
+#include "engine/sound_format.h"
 #include "text/texts.h"
 #include "platform/path_text.h"
 
@@ -25,6 +26,8 @@ enum LongOnly : int {
   kInfo,
   kJson,
   kVersion,
+  kTo,
+  kFlacLevel,
 };
 
 const option kLongOptions[] = {
@@ -40,8 +43,23 @@ const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"to", required_argument, nullptr, kTo},
+    {"flac-level", required_argument, nullptr, kFlacLevel},
     {nullptr, 0, nullptr, 0},
 };
+
+// --to's value; false for none of the formats.
+bool readOutputFormat(const std::string& name, ConversionOptions& conversion) {
+  for (const SoundFormat format : {SoundFormat::wav, SoundFormat::aiff, SoundFormat::flac}) {
+    std::string known = formatFolderName(format);
+    for (char& c : known) c = static_cast<char>(c - 'A' + 'a');
+    if (name == known) {
+      conversion.outputFormat = format;
+      return true;
+    }
+  }
+  return false;
+}
 
 // "-" first: paths come back in place as option 1, so options and paths may
 // mix without being reordered; ":" next: a missing value is told apart.
@@ -112,6 +130,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
   const int argc = static_cast<int>(storage.size());
 
   Options options;
+  bool flacLevelGiven = false;
   // 0 starts getopt afresh, whatever an earlier call left behind.
   optind = 0;
   opterr = 0;
@@ -150,6 +169,20 @@ Options parseArguments(const std::vector<std::string>& arguments) {
                                                            {optarg, std::to_string(kMostJobs)}));
         }
         break;
+      case kTo:
+        if (!readOutputFormat(optarg, options.conversion)) {
+          return usageError(std::move(options),
+                            formatText(tr("invalid output format '%@': wav, aiff or flac is needed"), {optarg}));
+        }
+        break;
+      case kFlacLevel:
+        if (std::strlen(optarg) != 1 || optarg[0] < '0' || optarg[0] > '8') {
+          return usageError(std::move(options),
+                            formatText(tr("invalid FLAC level '%@': a whole number from 0 to 8 is needed"), {optarg}));
+        }
+        options.conversion.flacLevel = optarg[0] - '0';
+        flacLevelGiven = true;
+        break;
       case kInfo:
         options.action = Options::Action::info;
         break;
@@ -183,6 +216,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     for (const auto& [given, name] : outputOptions) {
       if (given) return usageError(std::move(options), formatText(tr("%@ cannot be combined with --info"), {name}));
     }
+  }
+  if (flacLevelGiven && options.conversion.outputFormat != SoundFormat::flac) {
+    return usageError(std::move(options), tr("--flac-level can only be used with --to flac"));
   }
   if (options.output.skipExisting && options.output.overwrite) {
     return usageError(std::move(options), tr("--skip-existing cannot be combined with --overwrite"));
@@ -281,6 +317,11 @@ std::string usageText() {
   text += "\n";
   text += "  --extra-formats\n                ";
   text += tr("also convert floating-point WAV and AIFF-C files, and RF64, BW64 and RIFX files");
+  text += "\n";
+  text += tr("  --to=FORMAT   write every output as wav, aiff or flac; FLAC files are then converted too (flac: back to the format they came from)");
+  text += "\n";
+  text += "  --flac-level=N\n                ";
+  text += tr("FLAC compression from 0 (fastest) to 8 (smallest); the default is 5");
   text += "\n";
   text += tr("  -j, --jobs=N  convert up to N files at once (default: the number of cores, at most 8)");
   text += "\n";

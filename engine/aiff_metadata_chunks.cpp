@@ -17,6 +17,13 @@ void writeLoop(ByteWriter& data, const AiffLoop& loop) {
 
 }  // namespace
 
+Bytes commChunkData(std::int64_t channels, std::uint32_t frames, std::int64_t bits, std::uint32_t sampleRate) {
+  ByteWriter data(ByteOrder::bigEndian);
+  data.u16(static_cast<std::uint16_t>(channels)).u32(frames).u16(static_cast<std::uint16_t>(bits));
+  data.raw(encodeExtended80(sampleRate));
+  return data.take();
+}
+
 Bytes markChunkData(const std::vector<AiffMarker>& markers) {
   ByteWriter data(ByteOrder::bigEndian);
   data.u16(static_cast<std::uint16_t>(markers.size()));

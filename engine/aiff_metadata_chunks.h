@@ -1,6 +1,7 @@
 #pragma once
 // The AIFF metadata records as chunk data, the mirror of the AIFF reader.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/aiff_format.h"
@@ -9,6 +10,8 @@
 
 namespace korvalt {
 
+// COMM data of a plain AIFF file: a whole sample rate.
+Bytes commChunkData(std::int64_t channels, std::uint32_t frames, std::int64_t bits, std::uint32_t sampleRate);
 // MARK data: each marker's name in Mac OS Roman as a counted string.
 Bytes markChunkData(const std::vector<AiffMarker>& markers);
 // INST data, 20 bytes.

@@ -34,43 +34,6 @@ constexpr std::uint64_t kMaxFrameSize = 65535;
 // At most 1 MiB of sample data per write.
 constexpr std::uint64_t kPieceBytes = 1048576;
 constexpr double kRateTolerance = 0.001;
-constexpr std::uint16_t kExtensionSize = 22;
-constexpr std::uint8_t kPcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-struct WavLayout {
-  std::uint64_t channels = 0;
-  std::uint64_t bytesPerSample = 0;
-  std::uint64_t frameSize = 0;
-  std::uint32_t sampleRate = 0;
-  std::int64_t validBits = 0;
-  bool extensible = false;
-  bool floatingPoint = false;
-};
-
-Bytes fmtChunk(const WavLayout& layout) {
-  const std::uint16_t format = layout.floatingPoint ? kFormatFloat : kFormatPcm;
-  ByteWriter data(ByteOrder::littleEndian);
-  data.u16(layout.extensible ? kFormatExtensible : format);
-  data.u16(static_cast<std::uint16_t>(layout.channels));
-  data.u32(layout.sampleRate);
-  // Modulo 2^32, as the field holds it; no reader relies on it.
-  data.u32(static_cast<std::uint32_t>(layout.sampleRate * layout.frameSize));
-  data.u16(static_cast<std::uint16_t>(layout.frameSize));
-  data.u16(static_cast<std::uint16_t>(layout.bytesPerSample * 8));
-  if (layout.extensible) {
-    data.u16(kExtensionSize);
-    data.u16(static_cast<std::uint16_t>(layout.validBits));
-    const std::uint32_t mask = layout.channels == 1 ? 0x4 : layout.channels == 2 ? 0x3 : 0x0;
-    data.u32(mask);
-    data.u16(format);
-    data.raw(kPcmSubFormatTail);
-  } else if (layout.floatingPoint) {
-    data.u16(0);  // a format other than PCM states the size of its (empty) extension
-  }
-  return data.take();
-}
-
 // The frame count every format other than PCM is to state.
 Bytes factChunk(std::uint64_t frames) {
   return ByteWriter(ByteOrder::littleEndian).u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, 0xFFFFFFFF))).take();
@@ -132,7 +95,7 @@ Plan planConversion(const AiffInfo& info, const ConversionOptions& options) {
                layout.sampleRate, warnings, options);
 
   ByteWriter formatChunks(ByteOrder::littleEndian);
-  formatChunks.chunk("fmt ", fmtChunk(layout));
+  formatChunks.chunk("fmt ", fmtChunkData(layout));
   if (layout.floatingPoint) formatChunks.chunk("fact", factChunk(framesUsed));
   plan.trailing = wavMetadataChunks(metadata);
   const Bytes& trailing = plan.trailing;

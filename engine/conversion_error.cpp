@@ -26,6 +26,7 @@ const char* messageKey(ConversionError::Code code) {
     case C::missingSound: return N_("The SSND chunk is missing.");
     case C::tooLarge: return N_("The file is too large (max. 4 GB).");
     case C::notRegularFile: return N_("Not a regular file");
+    case C::damagedFlac: return N_("The FLAC file is damaged: %@.");
   }
   return "";
 }
@@ -64,7 +65,9 @@ std::string writeFailedText(const std::string& path, std::error_code reason) {
 std::string ConversionError::errorDescription() const {
   if (code_ == Code::writeFailed && reason_) return writeFailedText(text_, reason_);
   const std::string message = tr(messageKey(code_));
-  if (code_ == Code::unsupported || code_ == Code::writeFailed) return formatText(message, {text_});
+  if (code_ == Code::unsupported || code_ == Code::writeFailed || code_ == Code::damagedFlac) {
+    return formatText(message, {text_});
+  }
   return message;
 }
 

@@ -24,6 +24,7 @@ class ConversionError : public std::exception {
     missingSound,
     tooLarge,
     notRegularFile,  // a FIFO, socket or device named like an audio file
+    damagedFlac,     // carries what is wrong
   };
 
   explicit ConversionError(Code code, std::string text = {});
@@ -38,7 +39,8 @@ class ConversionError : public std::exception {
   }
 
   Code code() const { return code_; }
-  // The detail of `unsupported` or the path of `writeFailed`; empty otherwise.
+  // The detail of `unsupported` and `damagedFlac` or the path of `writeFailed`;
+  // empty otherwise.
   const std::string& text() const { return text_; }
   // The system's reason of a `writeFailed`, when known.
   std::error_code reason() const { return reason_; }

@@ -38,6 +38,7 @@ SoundFormat detectFormat(const std::filesystem::path& source, ExtraFormats extra
   if (readSignature(source, bytes) < kSignatureBytes) throw ConversionError::unsupported(tr("file is too short"));
   if (isRiffForm(bytes, extra)) return SoundFormat::wav;
   if (isCode(bytes, "FORM")) return SoundFormat::aiff;
+  if (isCode(bytes, "fLaC")) return SoundFormat::flac;
   throw ConversionError::unsupported(tr("neither WAV nor AIFF"));
 }
 
@@ -52,6 +53,18 @@ bool hasAudioSignature(const std::filesystem::path& source, ExtraFormats extra) 
   }
   if (isRiffForm(bytes, extra)) return isCode(bytes + 8, "WAVE");
   return isCode(bytes, "FORM") && (isCode(bytes + 8, "AIFF") || isCode(bytes + 8, "AIFC"));
+}
+
+bool hasFlacSignature(const std::filesystem::path& source) {
+  unsigned char bytes[kSignatureBytes] = {};
+  try {
+    if (readSignature(source, bytes) < kSignatureBytes) return false;
+  } catch (const std::filesystem::filesystem_error&) {
+    return false;
+  } catch (const ConversionError&) {
+    return false;
+  }
+  return isCode(bytes, "fLaC");
 }
 
 }  // namespace korvalt

@@ -7,6 +7,7 @@ SoundFormat targetFormat(SoundFormat source) {
     case SoundFormat::wav:
       return SoundFormat::aiff;
     case SoundFormat::aiff:
+    case SoundFormat::flac:
       break;
   }
   return SoundFormat::wav;
@@ -16,6 +17,8 @@ const char* outputExtension(SoundFormat format) {
   switch (format) {
     case SoundFormat::wav:
       return ".wav";
+    case SoundFormat::flac:
+      return ".flac";
     case SoundFormat::aiff:
       break;
   }
@@ -26,6 +29,8 @@ const char* formatFolderName(SoundFormat format) {
   switch (format) {
     case SoundFormat::wav:
       return "WAV";
+    case SoundFormat::flac:
+      return "FLAC";
     case SoundFormat::aiff:
       break;
   }

@@ -8,17 +8,19 @@ namespace korvalt {
 enum class SoundFormat {
   wav,   // RIFF/WAVE
   aiff,  // AIFF and AIFF-C
+  flac,  // FLAC, read and written only when chosen as the output format
 };
 
+// The formats a conversion goes between when no output format is chosen.
 inline constexpr SoundFormat kSoundFormats[] = {SoundFormat::wav, SoundFormat::aiff};
 
 // The format a source of this format is converted to.
 SoundFormat targetFormat(SoundFormat source);
 
-// The extension of an output file, with its dot: ".wav", ".aif".
+// The extension of an output file, with its dot: ".wav", ".aif", ".flac".
 const char* outputExtension(SoundFormat format);
 
-// The subfolder that takes outputs of this format: "WAV", "AIFF".
+// The subfolder that takes outputs of this format: "WAV", "AIFF", "FLAC".
 const char* formatFolderName(SoundFormat format);
 
 }  // namespace korvalt

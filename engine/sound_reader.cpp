@@ -1,6 +1,7 @@
 #include "engine/sound_reader.h"
 
 #include "engine/aiff_sound.h"
+#include "engine/flac_sound.h"
 #include "engine/wav_sound.h"
 
 namespace korvalt {
@@ -9,6 +10,8 @@ Sound readSound(ByteView file, SoundFormat format) {
   switch (format) {
     case SoundFormat::wav:
       return readWavSound(file);
+    case SoundFormat::flac:
+      return readFlacSound(file);
     case SoundFormat::aiff:
       break;
   }

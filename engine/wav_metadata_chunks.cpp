@@ -28,7 +28,34 @@ void entryEnd(ByteWriter& list, std::uint64_t dataBytes) {
   if ((dataBytes & 1) != 0) list.u8(0);
 }
 
+constexpr std::uint16_t kExtensionSize = 22;
+constexpr std::uint8_t kPcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 }  // namespace
+
+Bytes fmtChunkData(const WavLayout& layout) {
+  const std::uint16_t format = layout.floatingPoint ? kFormatFloat : kFormatPcm;
+  ByteWriter data(ByteOrder::littleEndian);
+  data.u16(layout.extensible ? kFormatExtensible : format);
+  data.u16(static_cast<std::uint16_t>(layout.channels));
+  data.u32(layout.sampleRate);
+  // Modulo 2^32, as the field holds it; no reader relies on it.
+  data.u32(static_cast<std::uint32_t>(layout.sampleRate * layout.frameSize));
+  data.u16(static_cast<std::uint16_t>(layout.frameSize));
+  data.u16(static_cast<std::uint16_t>(layout.bytesPerSample * 8));
+  if (layout.extensible) {
+    data.u16(kExtensionSize);
+    data.u16(static_cast<std::uint16_t>(layout.validBits));
+    const std::uint32_t mask = layout.channels == 1 ? 0x4 : layout.channels == 2 ? 0x3 : 0x0;
+    data.u32(mask);
+    data.u16(format);
+    data.raw(kPcmSubFormatTail);
+  } else if (layout.floatingPoint) {
+    data.u16(0);  // a format other than PCM states the size of its (empty) extension
+  }
+  return data.take();
+}
 
 Bytes cueChunkData(const std::vector<CuePoint>& cuePoints) {
   ByteWriter data(ByteOrder::littleEndian);

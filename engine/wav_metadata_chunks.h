@@ -11,6 +11,21 @@
 
 namespace korvalt {
 
+// The shape of the samples a `fmt ` chunk states.
+struct WavLayout {
+  std::uint64_t channels = 0;
+  std::uint64_t bytesPerSample = 0;
+  std::uint64_t frameSize = 0;
+  std::uint32_t sampleRate = 0;
+  std::int64_t validBits = 0;
+  bool extensible = false;  // WAVE_FORMAT_EXTENSIBLE with validBits
+  bool floatingPoint = false;
+};
+
+// `fmt ` data: PCM or floating point, in the extensible form when layout
+// asks for it.
+Bytes fmtChunkData(const WavLayout& layout);
+
 // `cue ` data: each point with the data chunk as its place.
 Bytes cueChunkData(const std::vector<CuePoint>& cuePoints);
 // `smpl` data: no manufacturer, no SMPTE, endless loops.

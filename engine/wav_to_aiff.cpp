@@ -44,8 +44,7 @@ constexpr std::uint32_t kAifcVersion1 = 0xA2805140;
 // and names.
 Bytes commChunk(const WavInfo& info, std::int64_t bits, std::uint32_t frames) {
   ByteWriter data(ByteOrder::bigEndian);
-  data.u16(static_cast<std::uint16_t>(info.channels)).u32(frames).u16(static_cast<std::uint16_t>(bits));
-  data.raw(encodeExtended80(info.sampleRate));
+  data.raw(commChunkData(info.channels, frames, bits, info.sampleRate));
   if (info.floatingPoint) {
     const bool single = info.bytesPerSample == 4;
     const std::string name = single ? "32-bit floating point" : "64-bit floating point";

@@ -1,0 +1,23 @@
+// The FLAC codec where the build has no libFLAC.
+#include "engine/conversion_error.h"
+#include "engine/flac_codec.h"
+#include "text/texts.h"
+
+namespace korvalt {
+
+namespace {
+
+[[noreturn]] void missing() { throw ConversionError::unsupported(tr("FLAC (this build has no FLAC codec)")); }
+
+}  // namespace
+
+bool flacCodecAvailable() { return false; }
+
+void encodeFlac(OutputFile& /*out*/, const FlacEncoding& /*encoding*/,
+                const std::function<void(const SampleSink&)>& /*produce*/) {
+  missing();
+}
+
+void decodeFlac(ByteView /*file*/, std::uint64_t /*expectedFrames*/, const SampleSink& /*take*/) { missing(); }
+
+}  // namespace korvalt
