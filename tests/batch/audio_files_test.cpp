@@ -184,6 +184,29 @@ TEST(CollectBatchFiles, NamedFilesByContentAndRoots) {
   EXPECT_EQ(collectAudioFiles(locationsIn(dir, locations)), (std::vector<fs::path>{dir / "tree/a.wav", dir / "named.wav"}));
 }
 
+TEST(CollectBatchFiles, FlacFilesOnlyWhenAsked) {
+  TempDir dir;
+  build(dir, {{"in/a.wav", "in/b.FLAC", "in/FLAC/c.flac", "in/WAV/d.flac"}});
+  test::writeFile(dir / "named.raw", std::string("fLaC\0\0\0\x22 and more", 18));
+  test::writeFile(dir / "e.flac", std::string("not FLAC at all"));
+  const struct {
+    FlacFiles flac;
+    std::vector<std::string> found;
+  } cases[] = {
+      {FlacFiles::leftOut, {"in/a.wav"}},
+      {FlacFiles::whenNamed, {"in/a.wav", "named.raw"}},
+      {FlacFiles::collected, {"e.flac", "in/a.wav", "in/b.FLAC", "named.raw"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<fs::path> files;
+    for (auto& file : collectBatchFiles(locationsIn(dir, {"in", "named.raw", "e.flac"}), NamedFiles::byContent, {},
+                                        c.flac)) {
+      files.push_back(std::move(file.source));
+    }
+    EXPECT_EQ(relativeSorted(dir, files), c.found) << static_cast<int>(c.flac);
+  }
+}
+
 TEST(CollectAudioFiles, LocationOrderAndDepthFirst) {
   TempDir dir;
   build(dir, {{"first.wav", "last.aif", "tree/a.wav", "tree/sub/x.wav", "tree/sub/deeper/y.wav", "tree/sub/z.aif",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "engine/sound_format.h"
 #include "platform/path_text.h"
 
 namespace korvalt::cli {
@@ -253,6 +256,40 @@ TEST(UsageText, KeepsWithinEightyColumns) {
                       "could not be used,"),
             std::string::npos)
       << help;
+}
+
+TEST(ParseArguments, OutputFormatAndFlacLevel) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<SoundFormat> format;
+    int level;
+    const char* error;  // a part of the usage error; empty for none
+  } cases[] = {
+      {{"a.wav"}, std::nullopt, 5, ""},
+      {{"--to", "flac", "a.wav"}, SoundFormat::flac, 5, ""},
+      {{"--to=wav", "a.flac"}, SoundFormat::wav, 5, ""},
+      {{"--to", "aiff", "a.flac"}, SoundFormat::aiff, 5, ""},
+      {{"--to=flac", "--flac-level=8", "a.wav"}, SoundFormat::flac, 8, ""},
+      {{"--flac-level", "0", "--to", "flac", "a.wav"}, SoundFormat::flac, 0, ""},
+      {{"--to", "mp3", "a.wav"}, std::nullopt, 5, "'mp3'"},
+      {{"--to", "FLAC", "a.wav"}, std::nullopt, 5, "'FLAC'"},
+      {{"--to=flac", "--flac-level=9", "a.wav"}, SoundFormat::flac, 5, "'9'"},
+      {{"--to=flac", "--flac-level=-1", "a.wav"}, SoundFormat::flac, 5, "'-1'"},
+      {{"--flac-level=3", "a.wav"}, std::nullopt, 3, "--to flac"},
+      {{"--to=wav", "--flac-level=3", "a.wav"}, SoundFormat::wav, 3, "--to flac"},
+  };
+  for (const auto& c : cases) {
+    const auto options = parseArguments(c.arguments);
+    const auto shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.conversion.outputFormat, c.format) << shown;
+    EXPECT_EQ(options.conversion.flacLevel, c.level) << shown;
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ(options.action, Action::convert) << shown << options.error;
+    } else {
+      EXPECT_EQ(options.action, Action::usageError) << shown;
+      EXPECT_NE(options.error.find(c.error), std::string::npos) << shown << options.error;
+    }
+  }
 }
 
 }  // namespace
