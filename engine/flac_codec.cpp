@@ -40,8 +40,8 @@ struct EncoderState {
 };
 
 FLAC__StreamEncoderWriteStatus writeEncoded(const FLAC__StreamEncoder* /*encoder*/, const FLAC__byte buffer[],
-                                            std::size_t bytes, std::uint32_t /*samples*/,
-                                            std::uint32_t /*frame*/, void* data) {
+                                            std::size_t bytes, std::uint32_t /*samples*/, std::uint32_t /*frame*/,
+                                            void* data) {
   auto& state = *static_cast<EncoderState*>(data);
   try {
     std::span<const std::uint8_t> rest(buffer, bytes);
@@ -93,8 +93,8 @@ std::vector<Metadata> metadataBlocks(const FlacEncoding& encoding) {
     if (!block) throw std::bad_alloc();
     std::memcpy(block->data.application.id, application.data(), 4);
     auto* data = const_cast<FLAC__byte*>(application.data() + 4);
-    if (!FLAC__metadata_object_application_set_data(block.get(), data, static_cast<std::uint32_t>(application.size() - 4),
-                                                    true)) {
+    if (!FLAC__metadata_object_application_set_data(block.get(), data,
+                                                    static_cast<std::uint32_t>(application.size() - 4), true)) {
       throw std::bad_alloc();
     }
     blocks.push_back(std::move(block));
@@ -216,8 +216,8 @@ void decodeFlac(ByteView file, std::uint64_t expectedFrames, const SampleSink& t
   if (state.damage != nullptr) throw damaged(tr(state.damage));
   if (!decoded) throw damaged(tr("an audio frame is damaged"));
   if (state.frames != expectedFrames) {
-    throw damaged(formatText(tr("%@ of %@ frames are present"),
-                             {std::to_string(state.frames), std::to_string(expectedFrames)}));
+    throw damaged(
+        formatText(tr("%@ of %@ frames are present"), {std::to_string(state.frames), std::to_string(expectedFrames)}));
   }
   // finish() compares the samples with the signature.
   if (!FLAC__stream_decoder_finish(d)) throw damaged(tr("the audio does not match its MD5 signature"));

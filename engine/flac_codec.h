@@ -22,11 +22,11 @@ bool flacCodecAvailable();
 using SampleSink = std::function<void(std::span<const std::int32_t> interleaved, std::uint64_t frames)>;
 
 struct FlacEncoding {
-  std::int64_t channels = 0;        // 1 to 8
-  std::uint32_t sampleRate = 0;     // 1 to 655350
-  std::int64_t bitsPerSample = 0;   // 4 to 32
-  std::uint64_t frames = 0;         // exactly the frames that will be given
-  int level = 5;                    // compression level 0 to 8
+  std::int64_t channels = 0;          // 1 to 8
+  std::uint32_t sampleRate = 0;       // 1 to 655350
+  std::int64_t bitsPerSample = 0;     // 4 to 32
+  std::uint64_t frames = 0;           // exactly the frames that will be given
+  int level = 5;                      // compression level 0 to 8
   std::vector<std::string> comments;  // Vorbis comments "NAME=value"
   std::vector<Bytes> applications;    // APPLICATION blocks' data: 4-byte id, then the data
 };

@@ -31,8 +31,8 @@ Sound soundOfFile(const MappedFile& mapped, SoundFormat format) {
 void checkFlacCanHold(const Sound& sound) {
   if (sound.encoding.floatingPoint) throw ConversionError::unsupported(tr("floating-point samples in FLAC"));
   if (sound.channels > kMaxFlacChannels) {
-    throw ConversionError::unsupported(formatText(tr("%@ in FLAC (at most 8 channels)"),
-                                                  {channelCountText(sound.channels)}));
+    throw ConversionError::unsupported(
+        formatText(tr("%@ in FLAC (at most 8 channels)"), {channelCountText(sound.channels)}));
   }
 }
 
@@ -79,7 +79,8 @@ std::vector<std::string> vorbisComments(const Sound& sound, const ConversionOpti
   std::vector<std::string> comments;
   if (options.namesAndText == NamesAndText::kept) {
     for (const TextField field : kTextFields) {
-      if (!sound.text[field].empty()) comments.push_back(std::string(vorbisCommentName(field)) + "=" + sound.text[field]);
+      if (!sound.text[field].empty())
+        comments.push_back(std::string(vorbisCommentName(field)) + "=" + sound.text[field]);
     }
   }
   for (const SoundLoop& loop : sound.loops) {
@@ -151,9 +152,8 @@ ConversionResult convertToFlac(const std::filesystem::path& source, SoundFormat 
   FlacPlan plan = planFlac(sound, sourceFormat, options);
   OutputFile out(output, {});
   guardedMappedRead(mapped, [&] {
-    encodeFlac(out, plan.encoding, [&](const SampleSink& sink) {
-      produceStoredSamples(mapped.view(), sound, sink, progress);
-    });
+    encodeFlac(out, plan.encoding,
+               [&](const SampleSink& sink) { produceStoredSamples(mapped.view(), sound, sink, progress); });
   });
   if (progress && sound.frames == 0) progress(1.0);
   ConversionResult result{output.path, std::move(plan.container.summary), std::move(plan.container.warnings)};

@@ -32,9 +32,9 @@ enum class FlacBlockType : std::uint8_t {
 
 struct FlacStreamInfo {
   std::uint32_t sampleRate = 0;
-  std::int64_t channels = 0;        // 1 to 8
-  std::int64_t bitsPerSample = 0;   // 4 to 32
-  std::uint64_t totalFrames = 0;    // 0 when the encoder did not know it
+  std::int64_t channels = 0;           // 1 to 8
+  std::int64_t bitsPerSample = 0;      // 4 to 32
+  std::uint64_t totalFrames = 0;       // 0 when the encoder did not know it
   std::array<std::uint8_t, 16> md5{};  // all zero when not set
 };
 

@@ -58,8 +58,8 @@ void planWav(const Sound& sound, const ConversionOptions& options, ContainerPlan
   const Bytes fmt = fmtChunkData(layout);
   plan.trailing = wavMetadataChunks(metadata);
   const std::uint64_t dataSize = plan.dataSize;
-  const std::uint64_t riffSize = 4 + (kChunkHeaderBytes + fmt.size()) +
-                                 (kChunkHeaderBytes + dataSize + (dataSize & 1)) + plan.trailing.size();
+  const std::uint64_t riffSize =
+      4 + (kChunkHeaderBytes + fmt.size()) + (kChunkHeaderBytes + dataSize + (dataSize & 1)) + plan.trailing.size();
   if (riffSize > kMaxContainerSize) throw ConversionError(ConversionError::Code::tooLarge);
 
   ByteWriter header(ByteOrder::littleEndian);

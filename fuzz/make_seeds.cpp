@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/aiff_format.h"
 #include "tests/support/chunk_builder.h"
 
 namespace {
@@ -162,6 +163,45 @@ std::vector<Seed> versionFileSeeds() {
   };
 }
 
+// A FLAC file of 4 stereo 16-bit frames whose riff (or aiff) blocks hold
+// the chunks of container, the sample chunk by its header.
+Bytes flacAround(const Bytes& container, bool wav) {
+  korvalt::ByteWriter file(korvalt::ByteOrder::bigEndian);
+  file.code("fLaC").u32(34).u16(4096).u16(4096).zeros(6);
+  file.u64((std::uint64_t{44100} << 44) | (std::uint64_t{1} << 41) | (std::uint64_t{15} << 36) | 4).zeros(16);
+  const auto size = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t{container[at + static_cast<std::size_t>(i)]} << (wav ? 8 * i : 24 - 8 * i);
+    return value;
+  };
+  std::vector<Bytes> blocks{Bytes(container.begin(), container.begin() + 12)};
+  for (std::size_t at = 12; at + 8 <= container.size();) {
+    const std::string id(container.begin() + static_cast<std::ptrdiff_t>(at), container.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    const std::size_t length = id == "data" ? 8 : id == "SSND" ? 16 : 8 + size(at + 4) + (size(at + 4) & 1);
+    blocks.emplace_back(container.begin() + static_cast<std::ptrdiff_t>(at),
+                        container.begin() + static_cast<std::ptrdiff_t>(std::min(container.size(), at + length)));
+    at += 8 + size(at + 4) + (size(at + 4) & 1);
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const bool last = i + 1 == blocks.size();
+    file.u32((std::uint32_t{last ? 0x82u : 0x02u} << 24) | static_cast<std::uint32_t>(4 + blocks[i].size()));
+    file.code(wav ? "riff" : "aiff").raw(blocks[i]);
+  }
+  return file.take();
+}
+
+std::vector<Seed> flacSeeds() {
+  const Bytes smpl = t::smplData(60, 0, {{0, 0, 1, 2, 0, 0}});
+  const Bytes wav = ChunkFile::wav().chunk("fmt ", t::fmtPcm(2, 44100, 16)).chunk("data", Bytes(16, 0))
+      .chunk("smpl", smpl).chunk("cue ", t::cueData({{1, 3}})).build();
+  const Bytes aiff = ChunkFile::aiff().chunk("COMM", [] {
+    korvalt::ByteWriter comm(korvalt::ByteOrder::bigEndian);
+    comm.u16(2).u32(4).u16(16).raw(korvalt::encodeExtended80(44100));
+    return comm.take();
+  }()).chunk("SSND", Bytes(24, 0)).build();
+  return {{"flac_riff.flac", flacAround(wav, true)}, {"flac_aiff.flac", flacAround(aiff, false)}};
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
@@ -174,6 +214,7 @@ int main(int argc, char** argv) {
   std::vector<Seed> seeds = wavSeeds();
   for (auto& seed : aiffSeeds()) seeds.push_back(std::move(seed));
   for (auto& seed : versionFileSeeds()) seeds.push_back(std::move(seed));
+  for (auto& seed : flacSeeds()) seeds.push_back(std::move(seed));
   for (const auto& seed : seeds) {
     std::ofstream out(dir / seed.name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));

@@ -23,8 +23,8 @@ void appendBlock(ByteWriter& file, std::uint8_t type, const Bytes& data, bool la
 Bytes streamInfo(std::uint32_t rate, std::uint32_t channels, std::uint32_t bits, std::uint64_t frames) {
   ByteWriter w(ByteOrder::bigEndian);
   w.u16(4096).u16(4096).u8(0).u16(0).u8(0).u16(0);  // block and frame sizes
-  const std::uint64_t packed = (std::uint64_t{rate} << 44) | (std::uint64_t{channels - 1} << 41) |
-                               (std::uint64_t{bits - 1} << 36) | frames;
+  const std::uint64_t packed =
+      (std::uint64_t{rate} << 44) | (std::uint64_t{channels - 1} << 41) | (std::uint64_t{bits - 1} << 36) | frames;
   w.u64(packed).zeros(16);
   return w.take();
 }
@@ -53,7 +53,8 @@ Bytes flacFile(const std::vector<std::pair<std::uint8_t, Bytes>>& blocks) {
   ByteWriter file(ByteOrder::bigEndian);
   file.code("fLaC");
   appendBlock(file, 0, streamInfo(44100, 2, 16, 1000), blocks.empty());
-  for (std::size_t i = 0; i < blocks.size(); ++i) appendBlock(file, blocks[i].first, blocks[i].second, i + 1 == blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    appendBlock(file, blocks[i].first, blocks[i].second, i + 1 == blocks.size());
   return file.take();
 }
 
@@ -92,8 +93,7 @@ TEST(FlacReader, ForeignWavChunksGiveTheLoopsAndTheTagsFillTheRest) {
 }
 
 TEST(FlacReader, TagsAloneGiveTheTextsAndTheFirstLoop) {
-  const Bytes file =
-      flacFile({{4, vorbisComment({"ARTIST=Ann", "Comment=x=y", "LoopStart=100", "LOOPLENGTH=50"})}});
+  const Bytes file = flacFile({{4, vorbisComment({"ARTIST=Ann", "Comment=x=y", "LoopStart=100", "LOOPLENGTH=50"})}});
   const Sound sound = readFlacSound(ByteView(file));
   EXPECT_EQ(sound.text.artist, "Ann");
   EXPECT_EQ(sound.text.comment, "x=y");
@@ -135,7 +135,8 @@ TEST(FlacReader, DamagedMetadataIsRefusedWithItsReason) {
   } cases[] = {
       {"not FLAC", Bytes{'f', 'L', 'a', 'X', 0, 0, 0, 0}},
       {"block past the end", truncated},
-      {"no STREAMINFO first", [] {
+      {"no STREAMINFO first",
+       [] {
          ByteWriter w(ByteOrder::bigEndian);
          w.code("fLaC");
          appendBlock(w, 1, Bytes(4, 0), true);
@@ -163,8 +164,7 @@ TEST(FlacReader, DamagedMetadataIsRefusedWithItsReason) {
 TEST(FlacReader, BlocksAreListedAndOthersNamedAsNotCarried) {
   const Bytes file = flacFile({{6, Bytes(32, 0)}, {2, application("abcd", {1, 2})}, {1, Bytes(8, 0)}});
   const Sound sound = readFlacSound(ByteView(file));
-  const std::vector<ChunkEntry> expected{
-      {"STREAMINFO", 34}, {"PICTURE", 32}, {"APPLICATION abcd", 6}, {"PADDING", 8}};
+  const std::vector<ChunkEntry> expected{{"STREAMINFO", 34}, {"PICTURE", 32}, {"APPLICATION abcd", 6}, {"PADDING", 8}};
   EXPECT_EQ(sound.chunks, expected);
   EXPECT_EQ(sound.notCarried, (std::vector<std::string>{"PICTURE", "APPLICATION abcd"}));
 }
