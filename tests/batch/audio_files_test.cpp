@@ -187,7 +187,8 @@ TEST(CollectBatchFiles, NamedFilesByContentAndRoots) {
 TEST(CollectBatchFiles, FlacFilesOnlyWhenAsked) {
   TempDir dir;
   build(dir, {{"in/a.wav", "in/b.FLAC", "in/FLAC/c.flac", "in/WAV/d.flac"}});
-  test::writeFile(dir / "named.raw", std::string("fLaC\0\0\0\x22 and more", 18));
+  using namespace std::string_literals;
+  test::writeFile(dir / "named.raw", "fLaC\0\0\0\x22 and more"s);
   test::writeFile(dir / "e.flac", std::string("not FLAC at all"));
   const struct {
     FlacFiles flac;
