@@ -31,6 +31,8 @@ QString formatName(const Sound& sound) {
   switch (sound.format) {
     case SoundFormat::wav:
       return QStringLiteral("WAV");
+    case SoundFormat::flac:
+      return QStringLiteral("FLAC");
     case SoundFormat::aiff:
       break;
   }
@@ -45,6 +47,7 @@ QString loopLabel(const Sound& sound, const SoundLoop& loop) {
   QString label;
   switch (sound.format) {
     case SoundFormat::wav:
+    case SoundFormat::flac:
       label = fillPlaceholders(qtTr("Loop %@"), {QString::number(loop.number)});
       break;
     case SoundFormat::aiff:
@@ -61,6 +64,7 @@ QString markerLabel(const Sound& sound, const SoundMarker& marker) {
     case SoundFormat::wav:
       return fillPlaceholders(qtTr("Cue %@"), {QString::number(marker.id)});
     case SoundFormat::aiff:
+    case SoundFormat::flac:
       break;
   }
   return fillPlaceholders(qtTr("Marker %@"), {QString::number(marker.id)});

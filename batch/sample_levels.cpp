@@ -17,6 +17,9 @@ SampleReading sampleReading(const Sound& sound) {
       break;
     case SoundFormat::aiff:
       break;
+    case SoundFormat::flac:
+      // Compressed frames: there are no sample bytes to read in place.
+      throw std::invalid_argument("compressed samples");
   }
   reading.frameBytes = bytes * sound.channels;
   return reading;
