@@ -46,6 +46,7 @@ const char* codeName(ConversionError::Code code) {
     case C::missingSound: return "missingSound";
     case C::tooLarge: return "tooLarge";
     case C::notRegularFile: return "notRegularFile";
+    case C::damagedFlac: return "damagedFlac";
   }
   return "unknown";
 }
