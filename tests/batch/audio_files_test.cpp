@@ -201,7 +201,7 @@ TEST(CollectBatchFiles, FlacFilesOnlyWhenAsked) {
   for (const auto& c : cases) {
     std::vector<fs::path> files;
     for (auto& file : collectBatchFiles(locationsIn(dir, {"in", "named.raw", "e.flac"}), NamedFiles::byContent, {},
-                                        c.flac)) {
+                                        ExtraFormats::refused, c.flac)) {
       files.push_back(std::move(file.source));
     }
     EXPECT_EQ(relativeSorted(dir, files), c.found) << static_cast<int>(c.flac);
