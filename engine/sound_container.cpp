@@ -11,6 +11,7 @@
 #include "engine/fit_to_aiff.h"
 #include "engine/fit_to_wav.h"
 #include "engine/summary.h"
+#include "engine/warning_kinds.h"
 #include "engine/wav_format.h"
 #include "engine/wav_metadata_chunks.h"
 #include "engine/wav_to_aiff_mapping.h"
@@ -29,8 +30,7 @@ std::uint32_t wholeRate(const Sound& sound, std::vector<std::string>& warnings) 
   const double rounded = std::max(1.0, std::round(sound.sampleRate));
   const auto rate = static_cast<std::uint32_t>(std::min(rounded, 4294967295.0));
   if (std::fabs(sound.sampleRate - rounded) > kRateTolerance) {
-    warnings.push_back(formatText(tr("Sample rate of %@ Hz rounded to %@ Hz (WAV only supports whole numbers)."),
-                                  {doubleText(sound.sampleRate), std::to_string(rate)}));
+    warnings.push_back(warningText(Warning::rateRounded, {doubleText(sound.sampleRate), std::to_string(rate)}));
   }
   return rate;
 }
