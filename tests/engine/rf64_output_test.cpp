@@ -10,6 +10,7 @@
 #include "engine/conversion_error.h"
 #include "engine/mapped_file.h"
 #include "engine/wav_format.h"
+#include "engine/wav_to_aiff.h"
 #include "tests/support/chunk_builder.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_dir.h"
@@ -79,6 +80,38 @@ TEST(Rf64Output, AiffPastFourGibBecomesRf64) {
   EXPECT_EQ(static_cast<std::uint64_t>(sf.frames), kFrames);
   EXPECT_EQ(sf.channels, 2);
   sf_close(file);
+}
+
+// An RF64 source whose samples pass what AIFF can hold fails as a too large
+// WAV file does, before anything is written; it is read whole all the same.
+TEST(Rf64Output, Rf64PastWhatAiffHoldsIsTooLarge) {
+  test::TempDir dir;
+  constexpr std::uint64_t kData = std::uint64_t{5} << 30;
+  ByteWriter ds64(ByteOrder::littleEndian);
+  ds64.u64(4 + 8 + 28 + 8 + 16 + 8 + kData).u64(kData).u64(kData / 4).u32(0);
+  const Bytes header = ChunkFile(ByteOrder::littleEndian, "RF64", "WAVE")
+                           .containerSize(0xFFFFFFFF)
+                           .chunk("ds64", ds64.bytes())
+                           .chunk("fmt ", test::fmtPcm(2, 48000, 16))
+                           .chunk("data", {}, 0xFFFFFFFF, false)
+                           .build();
+  try {
+    test::writeSparseFile(dir / "long.wav", header.size() + kData, {{0, header}});
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no sparse file here: " << e.what();
+  }
+  {
+    const MappedFile mapped(dir / "long.wav");
+    const WavInfo info = readWavWith(mapped.view(), ExtraFormats::read);
+    EXPECT_EQ(static_cast<std::uint64_t>(info.dataLength), kData);
+  }
+  try {
+    convertWavToAiff(dir / "long.wav", dir / "long.aif", nullptr, {.extraFormats = ExtraFormats::read});
+    ADD_FAILURE() << "converted";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.code(), ConversionError::Code::tooLarge);
+  }
+  EXPECT_FALSE(fs::exists(dir / "long.aif"));
 }
 
 }  // namespace
