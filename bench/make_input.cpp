@@ -177,14 +177,25 @@ Bytes aiffHeader(int bits, int channels, std::uint64_t dataBytes, std::uint64_t 
   return h;
 }
 
+// Noise made into finite 32-bit floats between -1 and 1, as recordings hold:
+// peers that read floats as numbers refuse NaNs. bigEndian for AIFF-C.
+void finiteFloats(std::uint8_t* p, std::size_t n, bool bigEndian) {
+  const std::size_t exponentAt = bigEndian ? 0 : 3;
+  for (std::size_t i = 0; i + 4 <= n; i += 4) {
+    // Sign kept, exponent 124 or 125: |value| from 1/8 to below 1/2.
+    p[i + exponentAt] = static_cast<std::uint8_t>((p[i + exponentAt] & 0x80) | 0x3E);
+  }
+}
+
 void writeFile(const std::filesystem::path& path, const Bytes& header, std::uint64_t dataBytes, Noise& noise,
-               Bytes& piece) {
+               Bytes& piece, int floatOrder = 0) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) fail(path.string() + ": " + std::strerror(errno));
   bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
   for (std::uint64_t left = dataBytes; ok && left > 0;) {
     const std::size_t n = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
     noise.fill(piece.data(), n);
+    if (floatOrder != 0) finiteFloats(piece.data(), n, floatOrder > 0);
     ok = std::fwrite(piece.data(), 1, n, f) == n;
     left -= n;
   }
@@ -278,7 +289,7 @@ int main(int argc, char** argv) {
     const std::uint64_t dataBytes = frames * frameBytes;
     const Bytes header = mode == "wavfloat" ? floatWavHeader(channels, dataBytes, frames)
                                             : floatAiffHeader(channels, dataBytes, frames);
-    writeFile(argv[5], header, dataBytes, noise, piece);
+    writeFile(argv[5], header, dataBytes, noise, piece, mode == "wavfloat" ? -1 : 1);
     return 0;
   }
 
