@@ -175,6 +175,10 @@ TEST_P(FloatSamples, WavToAifcToWavKeepsEveryBit) {
   const SndfileFloats wavPeer = readFloatsWithSndfile(dir / "out.wav", s.bytes);
   EXPECT_EQ(wavPeer.format & SF_FORMAT_SUBMASK, s.bytes == 4 ? SF_FORMAT_FLOAT : SF_FORMAT_DOUBLE);
   EXPECT_EQ(wavPeer.bits.size(), samples.size());
+
+  // And once more to AIFF-C: the same file as the first time.
+  convertWavToAiff(dir / "out.wav", dir / "again.aif", nullptr, kExtra);
+  EXPECT_EQ(test::readFile(dir / "again.aif"), aifc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, FloatSamples,
@@ -203,6 +207,10 @@ TEST(FloatSamples, AifcTypesInBothSpellingsBecomeFloatWav) {
     EXPECT_EQ(result.summary, std::string(c.bytes == 4 ? "32" : "64") + "-bit float, stereo, 44100 Hz");
     const Bytes wav = test::readFile(dir / "out.wav");
     EXPECT_EQ(chunkOf(wav, "data", ByteOrder::littleEndian), encode(samples, c.bytes, ByteOrder::littleEndian));
+    convertWavToAiff(dir / "out.wav", dir / "back.aif", nullptr, kExtra);
+    const Bytes back = chunkOf(test::readFile(dir / "back.aif"), "SSND", ByteOrder::bigEndian);
+    ASSERT_GE(back.size(), 8U);
+    EXPECT_EQ(Bytes(back.begin() + 8, back.end()), encode(samples, c.bytes, ByteOrder::bigEndian));
   }
 }
 
