@@ -809,9 +809,20 @@ BatchEnd runBatch(const std::vector<BatchFile>& files, int jobs, const BatchCall
   }
   // Until the batch ends its outputs count as taken for its later files.
   BatchOutputs outputs;
-  if (jobs <= 1 || files.size() <= 1) return runInOrder(files, sizes, total, callbacks, outputs);
-  ParallelRun run(files, sizes, total, callbacks, outputs);
-  return run.run(jobs);
+  BatchEnd end = BatchEnd::finished;
+  if (jobs <= 1 || files.size() <= 1) {
+    end = runInOrder(files, sizes, total, callbacks, outputs);
+  } else {
+    ParallelRun run(files, sizes, total, callbacks, outputs);
+    end = run.run(jobs);
+  }
+  // A cancel that came while the last outputs were flushed and put in place
+  // found no file left to stop, yet the batch was asked to stop: it ends
+  // cancelled, its lines handed over for the outputs in place.
+  if (end == BatchEnd::finished && callbacks.cancelRequested && callbacks.cancelRequested()) {
+    return BatchEnd::cancelled;
+  }
+  return end;
 }
 
 }  // namespace korvalt

@@ -63,7 +63,8 @@ int defaultJobCount();
 // and a numbering " (n)") still run one after the other in list order, so
 // every file gets the output name, and the batch the outputs and reports, of
 // a run with jobs 1. After a cancel the reports of files that finished are
-// still handed over, in order; cancelled files have none.
+// still handed over, in order; cancelled files have none. A cancel asked for
+// before runBatch returns, even after the last report, ends it cancelled.
 BatchEnd runBatch(const std::vector<BatchFile>& files, int jobs, const BatchCallbacks& callbacks);
 
 }  // namespace korvalt

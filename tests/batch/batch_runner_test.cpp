@@ -249,6 +249,49 @@ TEST(RunBatch, FilesDoneBeforeACancelKeepTheirReports) {
   EXPECT_EQ(run.reports, written);
 }
 
+// A cancel that comes once the last file is converted, while its output is
+// flushed and put in place, or even after its line, still ends the batch as
+// cancelled; what was converted keeps its output and its line.
+TEST(RunBatch, ACancelAfterTheLastFileIsConvertedIsNotLost) {
+  const struct {
+    const char* name;
+    int jobs;
+    bool atLastPiece;  // else once the last line is handed over
+  } cases[] = {{"one job, at the last file's last piece", 1, true},
+               {"one job, after the last line", 1, false},
+               {"four jobs, after the last line", 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::vector<BatchFile> files;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+      test::writeFile(dir / name, monoWav(20000, 4));
+      files.push_back({dir / name, {}, {}});
+    }
+    bool cancel = false;
+    std::vector<std::string> lines;
+    BatchCallbacks callbacks;
+    callbacks.progress = [&](const BatchProgress& progress) {
+      if (c.atLastPiece && progress.file == files.size() - 1 && progress.fileFraction == 1.0) cancel = true;
+    };
+    callbacks.report = [&](std::size_t index, const FileReport& report) {
+      lines.push_back(report.line);
+      if (!c.atLastPiece && index == files.size() - 1) cancel = true;
+      return true;
+    };
+    callbacks.cancelRequested = [&] { return cancel; };
+    EXPECT_EQ(runBatch(files, c.jobs, callbacks), BatchEnd::cancelled);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a.wav => a.aif  [16-bit, mono, 44100 Hz]",
+                                               "b.wav => b.aif  [16-bit, mono, 44100 Hz]",
+                                               "c.wav => c.aif  [16-bit, mono, 44100 Hz]"}));
+#ifndef KORVALT_NO_SNDFILE
+    for (const char* name : {"a.aif", "b.aif", "c.aif"}) EXPECT_EQ(test::readWithSndfile(dir / name).frames, 20000) << name;
+#endif
+    EXPECT_FALSE(anyHidden(dir.path()));
+  }
+}
+
 TEST(RunBatch, AReportNotTakenStopsTheBatch) {
   for (int jobs : {1, 3}) {
     SCOPED_TRACE(jobs);

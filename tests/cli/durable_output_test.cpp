@@ -80,21 +80,27 @@ std::vector<Call> readTrace(const fs::path& log) {
 bool straceWorks() { return std::system("strace -f -qq -o /dev/null true > /dev/null 2>&1") == 0; }
 
 // Runs korvalt-convert with arguments under strace; returns its exit status.
-// Written strings are shown up to shown bytes (a report line's start).
-int tracedConvert(const fs::path& log, const std::vector<std::string>& arguments, int shown = 0) {
+// Written strings are shown up to shown bytes (a report line's start);
+// injection, when given, is a strace fault injection ("fsync:signal=INT"),
+// straceOptions more options for strace; standard output goes to out.
+int tracedConvert(const fs::path& log, const std::vector<std::string>& arguments, int shown = 0,
+                  const std::string& injection = {}, const fs::path& out = "/dev/null",
+                  const std::vector<std::string>& straceOptions = {}) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::vector<std::string> command = {
         "strace", "-f", "-qq", "-y", "-s", std::to_string(shown), "-o", log.string(),
         "-e", "trace=openat,open,creat,write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,sync_file_range,"
-              "close,rename,renameat,renameat2,link,linkat,mkdir,mkdirat",
-        KORVALT_CONVERT};
+              "close,rename,renameat,renameat2,link,linkat,mkdir,mkdirat"};
+    if (!injection.empty()) command.insert(command.end(), {"-e", "inject=" + injection});
+    command.insert(command.end(), straceOptions.begin(), straceOptions.end());
+    command.emplace_back(KORVALT_CONVERT);
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& part : command) argv.push_back(part.data());
     argv.push_back(nullptr);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    if (!::freopen("/dev/null", "w", stdout)) ::_exit(126);
+    if (!::freopen(out.c_str(), "w", stdout)) ::_exit(126);
     ::execvp("strace", argv.data());
     ::_exit(127);
   }
@@ -337,6 +343,36 @@ TEST(DurableOutput, EachNameIsDurableBeforeItsLine) {
         EXPECT_TRUE(folderFlushedBetween(calls, dir / "folder", *made, *firstLine)) << "its parent not flushed";
       }
     }
+  }
+}
+
+// Ctrl+C once the last file is converted, while its output is put in place
+// and while its folder is flushed: the run still ends interrupted (130), the
+// output in place with its line, never as if it had not been asked to stop.
+// The signal comes from strace at that call (-P names the path it acts on).
+TEST(DurableOutput, AnInterruptDuringTheLastFlushIsNotLost) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const struct {
+    const char* name;
+    const char* injection;
+    const char* at;  // the path of the call, below the folder
+  } cases[] = {{"putting the output in place", "linkat:signal=INT:when=1", "in/take.aif"},
+               {"flushing its folder", "fsync:signal=INT:when=1", "in"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir temp;
+    const fs::path dir = fs::canonical(temp.path());
+    test::writeFile(dir / "in" / "take.wav", wavOf(20000));
+    const int status =
+        tracedConvert(dir / "trace", {"--quiet", (dir / "in" / "take.wav").string()}, 0, c.injection, dir / "out",
+                      {"-P", (dir / c.at).string()});
+    EXPECT_EQ(status, 130);
+    const Bytes out = test::readFile(dir / "out");
+    EXPECT_EQ(std::string(out.begin(), out.end()), "take.wav => take.aif  [16-bit, stereo, 44100 Hz]\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "in")) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"take.aif", "take.wav"}));
   }
 }
 
