@@ -50,6 +50,24 @@ std::string lowerExtension(const std::string& name) {
 
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
+// An output subfolder: "AIFF" or "WAV" (and "FLAC" with FLAC files) exactly,
+// or, where the file system ignores case, the very folder that one of these
+// names leads to, so that a run does not take the outputs an earlier run
+// wrote into "aiff" for sources.
+bool isOutputSubfolder(const fs::path& folder, bool withFlac) {
+  std::vector<std::string> names = skippedFolderNames();
+  if (withFlac) names.emplace_back(formatFolderName(SoundFormat::flac));
+  const std::string name = pathText(folder.filename());
+  if (contains(names, name)) return true;
+  if (!platform::namesMayIgnoreCase()) return false;
+  for (const auto& skipped : names) {
+    if (asciiLower(name) != asciiLower(skipped)) continue;
+    const auto identity = fileIdentity(folder);
+    return identity && identity == fileIdentity(folder.parent_path() / textPath(skipped));
+  }
+  return false;
+}
+
 // The visible entries of one folder in name order. A folder that cannot be
 // opened gives nothing; one that cannot be read to its end gives what it
 // yielded so far.
@@ -93,8 +111,7 @@ void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut
     std::error_code statusError;
     const fs::file_status status = entry.symlink_status(statusError);
     if (!statusError && fs::is_directory(status)) {
-      if (contains(skippedFolderNames(), pathText(path.filename()))) continue;
-      if (withFlac && pathText(path.filename()) == formatFolderName(SoundFormat::flac)) continue;
+      if (isOutputSubfolder(path, withFlac)) continue;
       if (leftOut && fileIdentity(path) == leftOut) continue;
       // Grows the stack: level and entry are not used after this.
       stack.push_back({sortedEntries(path)});

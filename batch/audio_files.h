@@ -14,7 +14,8 @@ namespace korvalt {
 const std::vector<std::string>& supportedExtensions();
 
 // Subfolders not searched inside a folder: the output subfolders "AIFF" and
-// "WAV", compared exactly.
+// "WAV", compared exactly; where the file system ignores case, also the
+// folder these names lead to ("aiff", which takes the outputs there).
 const std::vector<std::string>& skippedFolderNames();
 
 // True when the lower-cased extension of the name is supported.

@@ -48,6 +48,11 @@ std::error_code lastWriteError();
 // opening it (opening a device or a FIFO can block or act on it).
 std::error_code readAccess(const std::filesystem::path& path);
 
+// True where file systems commonly compare names without regard to case
+// (Windows, and macOS's default volumes): there whether two names are one is
+// asked of the file system. False on Linux, where names are compared exactly.
+bool namesMayIgnoreCase();
+
 // The user's interface language as the system tells it ("de_DE"), for
 // catalogs chosen without the C library's gettext; empty where the locale's
 // environment is all there is.

@@ -164,10 +164,14 @@ OutputFile::~OutputFile() {
   if (!committed_ && !hidden_.empty()) ::DeleteFileW(hidden_.c_str());
 }
 
-// Windows has no call that starts writing without waiting; the flush in
-// commit() makes the data durable.
+// Windows has no call that starts writing without waiting: every few MiB
+// what is written is flushed here, between the pieces that look at the
+// cancel request, so that the flush in commit() has little left and a stop
+// never waits for a whole file's flush. A failure here shows again there.
 void OutputFile::startWriteback(std::uint64_t end) {
-  if (end >= writebackStarted_ + kWritebackBytes) writebackStarted_ = end - end % kWritebackBytes;
+  if (end < writebackStarted_ + kWritebackBytes) return;
+  writebackStarted_ = end - end % kWritebackBytes;
+  if (fd_) ::FlushFileBuffers(handleOf(fd_));
 }
 
 // Each write names its offset, so writers on several threads need no shared

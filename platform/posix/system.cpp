@@ -56,6 +56,14 @@ std::error_code portableError(const std::error_code& error) { return error; }
 
 std::error_code lastWriteError() { return {errno, std::generic_category()}; }
 
+bool namesMayIgnoreCase() {
+#ifdef __APPLE__
+  return true;
+#else
+  return false;
+#endif
+}
+
 std::error_code readAccess(const std::filesystem::path& path) {
   if (::access(path.c_str(), R_OK) != 0) return {errno, std::generic_category()};
   return {};

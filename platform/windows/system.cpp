@@ -116,6 +116,8 @@ std::error_code lastWriteError() {
   return {number, std::generic_category()};
 }
 
+bool namesMayIgnoreCase() { return true; }
+
 std::error_code readAccess(const std::filesystem::path& path) {
   if (::_waccess(path.c_str(), 4) != 0) return {errno, std::generic_category()};
   return {};

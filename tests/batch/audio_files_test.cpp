@@ -137,6 +137,27 @@ TEST(CollectAudioFiles, SelectionRules) {
   }
 }
 
+// Where the file system ignores case, "aiff" is the folder the outputs go
+// into when an output subfolder is asked for: left out like "AIFF", so that
+// a second run does not convert the first one's outputs back. Where it does
+// not, only the exact names are left out.
+TEST(CollectAudioFiles, OutputSubfoldersAsTheFileSystemComparesNames) {
+  TempDir dir;
+  build(dir, {{"aiff/a.wav", "Wav/b.aif", "wAv/sub/c.wav", "aiffs/d.wav", "sub/e.wav", "probe/x"}});
+  std::error_code ec;
+  const bool ignoresCase = fs::exists(dir / "PROBE", ec);
+  const std::vector<std::string> expected =
+      ignoresCase ? std::vector<std::string>{"aiffs/d.wav", "sub/e.wav"}
+                  : std::vector<std::string>{"Wav/b.aif", "aiff/a.wav", "aiffs/d.wav", "sub/e.wav", "wAv/sub/c.wav"};
+  EXPECT_EQ(relativeSorted(dir, collectAudioFiles({dir.path()})), expected)
+      << (ignoresCase ? "names ignore case" : "exact names");
+#ifdef _WIN32
+  EXPECT_TRUE(ignoresCase);
+#elif defined(__linux__)
+  EXPECT_FALSE(ignoresCase);
+#endif
+}
+
 // A named file by its first bytes when asked; inside folders only extensions
 // count. Every file carries the folder location it was found in.
 TEST(CollectBatchFiles, NamedFilesByContentAndRoots) {

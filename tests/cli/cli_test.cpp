@@ -500,6 +500,26 @@ TEST_F(KorvaltConvert, SkipExistingReRunOverAFolderConvertsNothingTwice) {
   expectSameAudio(dir / "lib/sub/b.aif", dir / "lib/sub/b.wav");
 }
 
+// A lower-case "aiff" folder run twice with --subfolder: where names ignore
+// case (Windows) it takes the outputs and is left out of the second run's
+// search; where they do not (Linux) the outputs go to a new "AIFF". Either
+// way no output is converted back.
+TEST_F(KorvaltConvert, SubfolderOfAnyCaseIsNotSearchedAgain) {
+  test::writeFile(dir / "kit/kick.wav", wav);
+  fs::create_directories(dir / "kit/aiff");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const Outcome outcome = convert({"-q", "--skip-existing", "--subfolder", "kit"}, dir.path());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    ASSERT_EQ(lines(outcome.out).size(), 1U) << outcome.out;
+    if (run == 0) expectSuccessLine(lines(outcome.out)[0], "kick.wav", "kick.aif", "16-bit");
+    else EXPECT_EQ(lines(outcome.out)[0], kDash + "kick.wav: skipped, kick.aif exists");
+  }
+  const std::string folder = kUnderWine ? "aiff" : "AIFF";
+  EXPECT_EQ(filesBelow(dir / "kit"), (std::vector<std::string>{folder + "/kick.aif", "kick.wav"}));
+  expectSameAudio(dir / "kit/kick.wav", dir / "kit" / folder / "kick.aif");
+}
+
 // Reports, closing line and every output byte are those of one job at a time.
 TEST_F(KorvaltConvert, JobsChangeNeitherOutputsNorLines) {
   const auto makeTree = [&](const fs::path& root) {
