@@ -13,6 +13,7 @@
 #include "batch/name_order.h"
 #include "engine/output_location.h"
 #include "engine/sound_format.h"
+#include "platform/folder_listing.h"
 #include "platform/system.h"
 #include "platform/path_text.h"
 
@@ -68,20 +69,27 @@ bool isOutputSubfolder(const fs::path& folder, bool withFlac) {
   return false;
 }
 
-// The visible entries of one folder in name order. A folder that cannot be
+// One entry of a folder being walked: its path and whether to go into it.
+struct WalkEntry {
+  fs::path path;
+  bool folder = false;
+};
+
+// The visible entries of one folder in name order: neither names beginning
+// with a dot nor folders the system marks hidden. A folder that cannot be
 // opened gives nothing; one that cannot be read to its end gives what it
 // yielded so far.
-std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
+std::vector<WalkEntry> sortedEntries(const fs::path& folder) {
   // Ordered by the UTF-8 names, whatever the system's own form of a name.
-  std::vector<std::pair<std::string, fs::directory_entry>> named;
+  std::vector<std::pair<std::string, WalkEntry>> named;
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = pathText(it->path().filename());
-    if (!isHidden(name)) named.emplace_back(std::move(name), *it);
+  for (auto& entry : platform::listFolder(folder, ec)) {
+    std::string name = pathText(entry.name);
+    if (isHidden(name) || (entry.folder && entry.hiddenBySystem)) continue;
+    named.emplace_back(std::move(name), WalkEntry{folder / entry.name, entry.folder});
   }
   std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
-  std::vector<fs::directory_entry> entries;
+  std::vector<WalkEntry> entries;
   entries.reserve(named.size());
   for (auto& [name, entry] : named) entries.push_back(std::move(entry));
   return entries;
@@ -94,7 +102,7 @@ bool isFlacName(const fs::path& path) { return lowerExtension(pathText(path.file
 void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut, bool withFlac,
                 std::vector<fs::path>& out) {
   struct Level {
-    std::vector<fs::directory_entry> entries;
+    std::vector<WalkEntry> entries;
     std::size_t next = 0;
   };
   std::vector<Level> stack;
@@ -105,12 +113,11 @@ void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut
       stack.pop_back();
       continue;
     }
-    const fs::directory_entry& entry = level.entries[level.next++];
-    const fs::path path = entry.path();
-    // The link itself, not its target: links inside a walk are never followed.
-    std::error_code statusError;
-    const fs::file_status status = entry.symlink_status(statusError);
-    if (!statusError && fs::is_directory(status)) {
+    const WalkEntry& entry = level.entries[level.next++];
+    const fs::path path = entry.path;
+    // Links inside a walk are never followed: the listing tells a folder
+    // itself from a link to one.
+    if (entry.folder) {
       if (isOutputSubfolder(path, withFlac)) continue;
       if (leftOut && fileIdentity(path) == leftOut) continue;
       // Grows the stack: level and entry are not used after this.
@@ -135,7 +142,7 @@ std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locati
   std::vector<fs::path> found;
   for (const auto& location : locations) {
     std::error_code ec;
-    const fs::file_status status = fs::status(location, ec);
+    const fs::file_status status = fs::status(platform::systemPath(location), ec);
     if (ec || !fs::exists(status)) continue;
     if (fs::is_directory(status)) {
       found.clear();
@@ -158,10 +165,10 @@ std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations) 
 
 std::error_code locationError(const fs::path& location) {
   std::error_code ec;
-  const fs::file_status status = fs::status(location, ec);
+  const fs::file_status status = fs::status(platform::systemPath(location), ec);
   if (ec) return ec;
   if (fs::is_directory(status)) {
-    fs::directory_iterator listing(location, ec);
+    platform::listFolder(location, ec);
     return ec;
   }
   // Asked, not opened: opening a device or a FIFO can block or act on it.

@@ -18,6 +18,7 @@
 #include "batch/batch_sources.h"
 #include "batch/folder_flushes.h"
 #include "platform/path_text.h"
+#include "platform/system.h"
 
 namespace korvalt {
 
@@ -43,7 +44,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 std::uint64_t sizeOf(const fs::path& path) {
   std::error_code ec;
-  const auto size = fs::file_size(path, ec);
+  const auto size = fs::file_size(platform::systemPath(path), ec);
   return ec ? 0 : size;
 }
 

@@ -70,7 +70,7 @@ std::vector<std::filesystem::path> absolutePaths(const std::vector<std::filesyst
   result.reserve(paths.size());
   for (const auto& path : paths) {
     std::error_code ec;
-    auto absolute = std::filesystem::absolute(path, ec);
+    auto absolute = platform::absolutePath(path, ec);
     result.push_back(ec ? path : absolute);
   }
   return result;
@@ -94,7 +94,7 @@ bool reportUnusablePaths(const std::vector<std::filesystem::path>& paths) {
 // first output is written.
 std::filesystem::path usableOutputDir(const std::filesystem::path& given, std::string& error) {
   std::error_code ec;
-  const auto status = std::filesystem::status(given, ec);
+  const auto status = std::filesystem::status(platform::systemPath(given), ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
     error = printableText(pathText(given)) + ": " + std::strerror(ENOTDIR);
     return {};

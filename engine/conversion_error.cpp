@@ -27,6 +27,7 @@ const char* messageKey(ConversionError::Code code) {
     case C::tooLarge: return N_("The file is too large (max. 4 GB).");
     case C::notRegularFile: return N_("Not a regular file");
     case C::damagedFlac: return N_("The FLAC file is damaged: %@.");
+    case C::reservedName: return N_("reserved name on Windows");
   }
   return "";
 }

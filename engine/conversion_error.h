@@ -25,6 +25,7 @@ class ConversionError : public std::exception {
     tooLarge,
     notRegularFile,  // a FIFO, socket or device named like an audio file
     damagedFlac,     // carries what is wrong
+    reservedName,    // a name Windows keeps for a device (CON.wav)
   };
 
   explicit ConversionError(Code code, std::string text = {});

@@ -21,7 +21,7 @@ std::shared_mutex creatingFolders;
 
 bool isFolder(const std::filesystem::path& path) {
   std::error_code ec;
-  return std::filesystem::is_directory(std::filesystem::status(path, ec));
+  return std::filesystem::is_directory(std::filesystem::status(platform::systemPath(path), ec));
 }
 
 std::filesystem::path parentOf(const std::filesystem::path& folder) {
@@ -60,7 +60,7 @@ void createOutputFolder(const std::filesystem::path& folder) {
     missing.push_back(part);
   }
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  std::filesystem::create_directories(platform::systemPath(folder), ec);
   if (ec) throwCannotCreate(folder, ec);
   // Each new folder, then the one that held the first of them: the names of
   // the whole chain are on the disk. Another process may have made some of

@@ -1,5 +1,6 @@
 #include "engine/output_location.h"
 #include "platform/path_text.h"
+#include "platform/system.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,14 +19,14 @@ std::string outputBaseName(const std::filesystem::path& source) {
 
 std::filesystem::path standardizedPath(const std::filesystem::path& path) {
   std::error_code ec;
-  auto absolute = std::filesystem::absolute(path, ec);
+  auto absolute = platform::absolutePath(path, ec);
   if (ec) absolute = path;
   return absolute.lexically_normal();
 }
 
 bool entryExists(const std::filesystem::path& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  return std::filesystem::exists(std::filesystem::symlink_status(platform::systemPath(path), ec));
 }
 
 namespace {

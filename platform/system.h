@@ -53,6 +53,22 @@ std::error_code readAccess(const std::filesystem::path& path);
 // asked of the file system. False on Linux, where names are compared exactly.
 bool namesMayIgnoreCase();
 
+// The path as the system's file calls take it at any length. On Windows the
+// full path in its \\?\ form (\\?\UNC\ for a share), so that names past
+// 260 characters, and names ending in a dot or a space, reach the file
+// system as they are; a path already in that form stays. Unchanged elsewhere.
+std::filesystem::path systemPath(const std::filesystem::path& path);
+
+// The path made absolute as the system does it, ec set when it cannot be.
+// On Windows a \\?\ path of a drive or a share comes back in its plain form
+// (\\?\D:\Pads is D:\Pads, \\?\UNC\server\share is \\server\share).
+std::filesystem::path absolutePath(const std::filesystem::path& path, std::error_code& ec);
+
+// True where the name is one Windows keeps for a device (CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9, with any extension and any case, trailing dots
+// and spaces aside: "nul.aif", "prn .wav"); always false on other systems.
+bool reservedName(const std::filesystem::path& name);
+
 // The user's interface language as the system tells it ("de_DE"), for
 // catalogs chosen without the C library's gettext; empty where the locale's
 // environment is all there is.

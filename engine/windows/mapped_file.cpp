@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/conversion_error.h"
+#include "platform/system.h"
 #include "platform/windows/windows_error.h"
 
 namespace korvalt {
@@ -21,7 +22,9 @@ HANDLE handleOf(const FileDescriptor& fd) { return reinterpret_cast<HANDLE>(::_g
 // Others may go on reading, writing, renaming or deleting the file while it
 // is open, as on POSIX systems.
 SourceFile openSourceFile(const std::filesystem::path& path) {
-  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  // Opened by its plain name, "CON.wav" would be the console.
+  if (platform::reservedName(path.filename())) throw ConversionError(ConversionError::Code::reservedName);
+  HANDLE handle = ::CreateFileW(platform::systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) platform::throwLastWindowsError("cannot open file", path);
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);

@@ -82,7 +82,7 @@ bool markForDeletion(HANDLE handle, bool remove) {
 
 // Renames the open file to to; false when to is taken and replace is off.
 bool renameHandle(HANDLE handle, const std::filesystem::path& to, bool replace) {
-  const std::wstring name = std::filesystem::absolute(to).wstring();
+  const std::wstring name = platform::systemPath(to).native();
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = replace ? TRUE : FALSE;
@@ -104,9 +104,11 @@ void allowUnnamedOutputFiles(bool) {}
 OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header) : target_(std::move(target)) {
   const std::filesystem::path& output = target_.path;
   std::error_code ec;
-  if (std::filesystem::symlink_status(output, ec).type() == std::filesystem::file_type::directory) {
+  if (std::filesystem::symlink_status(platform::systemPath(output), ec).type() == std::filesystem::file_type::directory) {
     throw ConversionError::writeFailed(pathText(output), std::error_code(EISDIR, std::generic_category()));
   }
+  // Created by its plain name, "CON.aif" would be the console.
+  if (platform::reservedName(output.filename())) throw ConversionError(ConversionError::Code::reservedName);
   if (const auto parent = output.parent_path(); !parent.empty()) createOutputFolder(parent);
 
   std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId()));
@@ -119,7 +121,7 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
     for (int attempt = 0; attempt < kHiddenAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
       hidden_ = hiddenCandidate(output, random);
       // The default security of the folder, as a plain create gives.
-      handle = ::CreateFileW(hidden_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+      handle = ::CreateFileW(platform::systemPath(hidden_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | onClose,
                              nullptr);
       if (handle == INVALID_HANDLE_VALUE) createError = platform::lastWindowsError();
@@ -142,7 +144,7 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
   if (fd < 0) {
     const int error = errno;
     ::CloseHandle(handle);
-    ::DeleteFileW(hidden_.c_str());
+    ::DeleteFileW(platform::systemPath(hidden_).c_str());
     hidden_.clear();
     throw ConversionError::writeFailed(pathText(output), std::error_code(error, std::generic_category()));
   }
@@ -153,7 +155,7 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
     // The file with its header is the created file: failing here is failing
     // to create it.
     fd_.reset();
-    ::DeleteFileW(hidden_.c_str());
+    ::DeleteFileW(platform::systemPath(hidden_).c_str());
     hidden_.clear();
     throw ConversionError::writeFailed(pathText(output), e.code());
   }
@@ -161,7 +163,7 @@ OutputFile::OutputFile(OutputTarget target, std::span<const std::uint8_t> header
 
 OutputFile::~OutputFile() {
   fd_.reset();
-  if (!committed_ && !hidden_.empty()) ::DeleteFileW(hidden_.c_str());
+  if (!committed_ && !hidden_.empty()) ::DeleteFileW(platform::systemPath(hidden_).c_str());
 }
 
 // Windows has no call that starts writing without waiting: every few MiB
@@ -232,7 +234,7 @@ std::filesystem::path OutputFile::place() {
   committed_ = true;
   // Had the system kept its order to remove the file, it is gone now.
   std::error_code ec;
-  if (!std::filesystem::exists(published, ec)) {
+  if (!std::filesystem::exists(platform::systemPath(published), ec)) {
     throwWriteError("cannot write file", published, EIO);
   }
   return published;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/system.h"
+
 namespace korvalt {
 
 // NTFS journals its names itself and a renamed file's name is committed with
@@ -10,7 +12,7 @@ namespace korvalt {
 // get. So the flush is tried and its failure is no error.
 void flushFolder(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
-  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  HANDLE handle = ::CreateFileW(platform::systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;

@@ -56,6 +56,14 @@ std::error_code portableError(const std::error_code& error) { return error; }
 
 std::error_code lastWriteError() { return {errno, std::generic_category()}; }
 
+std::filesystem::path systemPath(const std::filesystem::path& path) { return path; }
+
+std::filesystem::path absolutePath(const std::filesystem::path& path, std::error_code& ec) {
+  return std::filesystem::absolute(path, ec);
+}
+
+bool reservedName(const std::filesystem::path&) { return false; }
+
 bool namesMayIgnoreCase() {
 #ifdef __APPLE__
   return true;

@@ -5,8 +5,11 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
@@ -118,8 +121,112 @@ std::error_code lastWriteError() {
 
 bool namesMayIgnoreCase() { return true; }
 
+namespace {
+
+bool startsWith(std::wstring_view text, std::wstring_view start) { return text.substr(0, start.size()) == start; }
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Already in the form the system takes as it is: \\?\ or the device form.
+bool inSystemForm(std::wstring_view text) { return startsWith(text, LR"(\\?\)") || startsWith(text, LR"(\\.\)"); }
+
+std::wstring currentFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);
+  }
+}
+
+// The full path, with "." and ".." taken out and backslashes only. It is put
+// together from its names as they are, so that a name ending in a dot or a
+// space keeps it (the system's own resolution drops them); only a path
+// relative to a drive's own current folder ("D:take.wav") is resolved by the
+// system.
+std::wstring fullPathText(const std::filesystem::path& path, std::error_code& ec) {
+  const std::wstring& text = path.native();
+  const bool fromDrive = text.size() >= 3 && text[1] == L':' && isSeparator(text[2]);
+  const bool fromShare = text.size() >= 2 && isSeparator(text[0]) && isSeparator(text[1]);
+  std::filesystem::path full;
+  if (fromShare) {
+    // The path's own normal form would take one of the two leading
+    // separators away: the server and the rest are normalised alone.
+    return LR"(\\)" + std::filesystem::path(text.substr(2)).lexically_normal().make_preferred().native();
+  }
+  if (fromDrive) {
+    full = path;
+  } else if (!path.has_root_name()) {
+    const std::wstring current = currentFolder();
+    if (current.empty()) {
+      ec = lastWindowsError();
+      return {};
+    }
+    // A path from the root ("\take.wav") lies on the current folder's drive.
+    const std::filesystem::path here(current);
+    full = path.has_root_directory() ? here.root_name() / path : here / path;
+  } else {
+    const DWORD size = ::GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    std::wstring resolved(size, L'\0');
+    const DWORD length = size == 0 ? 0 : ::GetFullPathNameW(text.c_str(), size, resolved.data(), nullptr);
+    if (length == 0 || length >= size) {
+      ec = lastWindowsError();
+      return {};
+    }
+    resolved.resize(length);
+    return resolved;
+  }
+  return full.lexically_normal().make_preferred().native();
+}
+
+}  // namespace
+
+std::filesystem::path systemPath(const std::filesystem::path& path) {
+  if (path.empty() || inSystemForm(path.native())) return path;
+  std::error_code ec;
+  const std::wstring full = fullPathText(path, ec);
+  if (ec || full.empty()) return path;
+  if (startsWith(full, LR"(\\)")) return std::filesystem::path(LR"(\\?\UNC\)" + full.substr(2));
+  return std::filesystem::path(LR"(\\?\)" + full);
+}
+
+// A \\?\ path of a drive or a share comes back in its plain form, which the
+// path's own operations (parent, relative path) take apart correctly; the
+// system calls get the \\?\ form again through systemPath.
+std::filesystem::path absolutePath(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
+  const std::wstring& text = path.native();
+  if (startsWith(text, LR"(\\?\UNC\)")) return std::filesystem::path(LR"(\\)" + text.substr(8));
+  if (startsWith(text, LR"(\\?\)") && text.size() >= 7 && text[5] == L':' && text[6] == L'\\') {
+    return std::filesystem::path(text.substr(4));
+  }
+  if (path.empty() || inSystemForm(text)) return path;
+  std::wstring full = fullPathText(path, ec);
+  if (ec) return {};
+  return std::filesystem::path(std::move(full));
+}
+
+bool reservedName(const std::filesystem::path& name) {
+  std::wstring base = name.filename().native();
+  base.resize(std::min(base.size(), base.find(L'.')));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
+  if (base.size() != 4 || (!startsWith(base, L"COM") && !startsWith(base, L"LPT"))) return false;
+  // COM1 to COM9 and LPT1 to LPT9, and the superscript digits 1 to 3 the system also takes.
+  const wchar_t digit = base[3];
+  return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+}
+
+// Asked, not opened; through the \\?\ form, at any length.
 std::error_code readAccess(const std::filesystem::path& path) {
-  if (::_waccess(path.c_str(), 4) != 0) return {errno, std::generic_category()};
+  if (::GetFileAttributesW(systemPath(path).c_str()) == INVALID_FILE_ATTRIBUTES) return lastWindowsError();
   return {};
 }
 

@@ -520,6 +520,92 @@ TEST_F(KorvaltConvert, SubfolderOfAnyCaseIsNotSearchedAgain) {
   expectSameAudio(dir / "kit/kick.wav", dir / "kit" / folder / "kick.aif");
 }
 
+// The path in the form Windows takes at any length (\\?\Z:\tmp\...), under
+// Wine, whose drive Z: is the host's root.
+std::string systemForm(const fs::path& path) {
+  std::string text = path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return "\\\\?\\Z:" + text;
+}
+
+// A tree deeper than 260 characters, given as it is, through its deepest
+// folder, and (under Wine) in the \\?\ form for the tree and --output-dir:
+// every file converted, none left out without a word.
+TEST_F(KorvaltConvert, LongPathsAndTheirSystemFormAreConverted) {
+  fs::path deep = "lib";
+  for (int i = 0; i < 9; ++i) deep /= "a folder with a rather long name " + std::to_string(i);
+  ASSERT_GT((dir / deep).string().size(), 300U);
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    fs::path outputs;  // where the outputs of lib go
+    bool deepOnly;
+  } cases[] = {
+      {"the tree", {(dir / "lib").string()}, "lib", false},
+      {"its deepest folder", {(dir / deep).string()}, "lib", true},
+      {"\\\\?\\ forms", {"--output-dir", systemForm(dir / "out"), systemForm(dir / "lib")}, "out", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!kUnderWine && std::string(c.name) == "\\\\?\\ forms") continue;
+    fs::remove_all(dir / "lib");
+    fs::remove_all(dir / "out");
+    test::writeFile(dir / "lib/top.wav", wav);
+    test::writeFile(dir / deep / "deep.wav", wav);
+    std::vector<std::string> arguments = {"-q"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome run = convert(arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const fs::path deepOutput = dir / c.outputs / deep.lexically_relative("lib") / "deep.aif";
+    if (c.deepOnly) {
+      ASSERT_EQ(lines(run.out).size(), 1U) << run.out;
+    } else {
+      ASSERT_EQ(lines(run.out).size(), 2U) << run.out;
+      expectSameAudio(dir / "lib/top.wav", dir / c.outputs / "top.aif");
+    }
+    expectSameAudio(dir / deep / "deep.wav", deepOutput);
+  }
+}
+
+// Folders whose names end in a dot or a space, which the Windows shell
+// cannot open, inside a tree and given themselves: converted all the same.
+TEST_F(KorvaltConvert, FoldersEndingInADotOrASpaceAreConverted) {
+  test::writeFile(dir / "lib/Pads./a.wav", wav);
+  test::writeFile(dir / "lib/Keys /b.aif", aiff);
+  const Outcome tree = convert({"-q", (dir / "lib").string()}, dir.path());
+  EXPECT_EQ(tree.exitCode, 0) << tree.err;
+  EXPECT_EQ(lines(tree.out).size(), 2U) << tree.out;
+  expectSameAudio(dir / "lib/Pads./a.wav", dir / "lib/Pads./a.aif");
+  expectSameAudio(dir / "lib/Keys /b.aif", dir / "lib/Keys /b.wav");
+  const Outcome given = convert({"-q", "--subfolder", (dir / "lib/Pads.").string()}, dir.path());
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+  expectSameAudio(dir / "lib/Pads./a.wav", dir / "lib/Pads./AIFF/a.aif");
+}
+
+// Names Windows keeps for devices fail there with that reason, whatever
+// their case, extension or trailing spaces; elsewhere they are names like any.
+TEST_F(KorvaltConvert, ReservedNamesFailOnWindowsWithTheirReason) {
+  for (const char* name : {"CON.wav", "COM1.wav", "prn .wav", "take.wav"}) test::writeFile(dir / "lib" / name, wav);
+  test::writeFile(dir / "lib/nul.aif", aiff);
+  const Outcome run = convert({"-q", (dir / "lib").string()}, dir.path());
+  const auto printed = lines(run.out);
+  ASSERT_EQ(printed.size(), 5U) << run.out;
+  if (kUnderWine) {
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(printed[0], kCross + "COM1.wav: reserved name on Windows");
+    EXPECT_EQ(printed[1], kCross + "CON.wav: reserved name on Windows");
+    EXPECT_EQ(printed[2], kCross + "nul.aif: reserved name on Windows");
+    EXPECT_EQ(printed[3], kCross + "prn .wav: reserved name on Windows");
+    EXPECT_EQ(filesBelow(dir / "lib"),
+              (std::vector<std::string>{"COM1.wav", "CON.wav", "nul.aif", "prn .wav", "take.aif", "take.wav"}));
+  } else {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    expectSameAudio(dir / "lib/CON.wav", dir / "lib/CON.aif");
+    expectSameAudio(dir / "lib/nul.aif", dir / "lib/nul.wav");
+  }
+  expectSuccessLine(printed[4], "take.wav", "take.aif", "16-bit");
+}
+
 // Reports, closing line and every output byte are those of one job at a time.
 TEST_F(KorvaltConvert, JobsChangeNeitherOutputsNorLines) {
   const auto makeTree = [&](const fs::path& root) {

@@ -1,12 +1,15 @@
 // The Windows units of the platform layer, run under Wine: error texts,
 // UTF-8 names at the system calls, file identity on a file system that
-// ignores letter case, and the output file's publishing.
+// ignores letter case, the output file's publishing, and paths past 260
+// characters, names the shell hides or forbids.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "batch/audio_files.h"
+#include "batch/report_line.h"
 #include "engine/file_identity.h"
 #include "engine/output_file.h"
 #include "engine/output_location.h"
 #include "platform/path_text.h"
 #include "platform/system.h"
+#include "tests/support/chunk_builder.h"
 
 namespace korvalt {
 namespace {
@@ -171,6 +177,133 @@ TEST(WindowsOutputFile, ReservedRoomIsWrittenInPlace) {
   output.writeAt(room, bytesOf("body"));
   output.commit();
   EXPECT_EQ(contents(path), "headbodytail");
+}
+
+}  // namespace
+}  // namespace korvalt
+
+namespace korvalt {
+namespace {
+
+// Made through the \\?\ form, which takes any length and names ending in a
+// dot or a space, as tools of other systems make them.
+void makeFolder(const fs::path& path) { ASSERT_TRUE(::CreateDirectoryW(platform::systemPath(path).c_str(), nullptr)); }
+
+void makeFile(const fs::path& path, const test::Bytes& bytes) {
+  HANDLE handle = ::CreateFileW(platform::systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << pathText(path);
+  DWORD written = 0;
+  ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(handle);
+  ASSERT_EQ(written, bytes.size());
+}
+
+bool present(const fs::path& path) {
+  return ::GetFileAttributesW(platform::systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(WindowsPaths, EveryFormReachesTheSystemWhole) {
+  const struct {
+    const char* given;
+    const char* system;    // systemPath
+    const char* absolute;  // absolutePath
+  } cases[] = {
+      {R"(C:\Samples\Pads)", R"(\\?\C:\Samples\Pads)", R"(C:\Samples\Pads)"},
+      {R"(C:/Samples/./Old/../Pads)", R"(\\?\C:\Samples\Pads)", R"(C:\Samples\Pads)"},
+      {R"(C:\Samples\Pads.\Keys \x.wav)", R"(\\?\C:\Samples\Pads.\Keys \x.wav)", R"(C:\Samples\Pads.\Keys \x.wav)"},
+      {R"(\\server\share\Pads)", R"(\\?\UNC\server\share\Pads)", R"(\\server\share\Pads)"},
+      {R"(\\?\D:\sl\Pads)", R"(\\?\D:\sl\Pads)", R"(D:\sl\Pads)"},
+      {R"(\\?\UNC\server\share\Pads)", R"(\\?\UNC\server\share\Pads)", R"(\\server\share\Pads)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pathText(platform::systemPath(textPath(c.given))), c.system) << c.given;
+    std::error_code ec;
+    EXPECT_EQ(pathText(platform::absolutePath(textPath(c.given), ec)), c.absolute) << c.given;
+    EXPECT_FALSE(ec) << c.given;
+  }
+  // Relative paths lie below the current folder, or on its drive.
+  const fs::path current = fs::current_path();
+  EXPECT_EQ(platform::systemPath("take.wav").native(), L"\\\\?\\" + (current / "take.wav").native());
+  std::error_code ec;
+  EXPECT_EQ(platform::absolutePath("\\Samples\\x.wav", ec), current.root_name() / "\\Samples\\x.wav");
+}
+
+TEST(WindowsPaths, ReservedNames) {
+  for (const char* name : {"CON.wav", "nul.aif", "COM1.wav", "prn .wav", "Aux", "LPT9.x.aiff", "com\u00B9.wav"}) {
+    EXPECT_TRUE(platform::reservedName(textPath(name))) << name;
+  }
+  for (const char* name : {"console.wav", "COM0.wav", "COM10.wav", "xCON.wav", "CON_.wav", ".nul.wav", "take.wav"}) {
+    EXPECT_FALSE(platform::reservedName(textPath(name))) << name;
+  }
+}
+
+// A tree past 260 characters, folders ending in a dot or a space, folders
+// the system hides, reserved names: each file found is converted or fails
+// with its reason, none is left out without a word.
+TEST(WindowsFolders, EveryFileTheShellHidesOrForbidsIsConvertedOrNamed) {
+  TempFolder folder;
+  const fs::path root = folder.path() / "lib";
+  const test::Bytes wav =
+      test::ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 16)).chunk("data", test::Bytes(200, 7)).build();
+  fs::path deep = root;
+  makeFolder(root);
+  for (int i = 0; i < 9; ++i) makeFolder(deep /= "a folder with a rather long name " + std::to_string(i));
+  ASSERT_GT(deep.native().size(), 300U);
+  for (const char* name : {"Pads.", "Keys ", "$RECYCLE.BIN", "Hidden"}) makeFolder(root / name);
+  ::SetFileAttributesW(platform::systemPath(root / "$RECYCLE.BIN").c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  ::SetFileAttributesW(platform::systemPath(root / "Hidden").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  for (const fs::path& file : {deep / "deep.wav", root / "Pads." / "a.wav", root / "Keys " / "b.wav",
+                               root / "$RECYCLE.BIN" / "r.wav", root / "Hidden" / "h.wav", root / "CON.wav"}) {
+    makeFile(file, wav);
+  }
+  std::vector<fs::path> expected = {root / "CON.wav", root / "Keys " / "b.wav", root / "Pads." / "a.wav",
+                                    deep / "deep.wav"};
+  if ((::GetFileAttributesW(platform::systemPath(root / "Hidden").c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0) {
+    std::cout << "[ SKIPPED  ] the hidden folders: this file system keeps no attributes\n";
+    expected.insert(expected.begin() + 1, root / "Hidden" / "h.wav");
+    expected.insert(expected.begin(), root / "$RECYCLE.BIN" / "r.wav");
+  }
+  // The long folder given itself.
+  EXPECT_EQ(collectAudioFiles({deep}), std::vector<fs::path>{deep / "deep.wav"});
+  auto found = collectAudioFiles({root});
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_FALSE(locationError(deep));
+  for (const auto& file : found) {
+    const FileReport report = convertAndReportFile(file, {}, {}, {});
+    const std::string name = pathText(file.filename());
+    if (name == "CON.wav") {
+      EXPECT_EQ(report.line, "\xE2\x9C\x97 CON.wav: reserved name on Windows");
+      EXPECT_FALSE(present(root / "CON.aif"));
+      continue;
+    }
+    EXPECT_TRUE(report.converted) << report.line;
+    fs::path output = file;
+    output.replace_extension(".aif");
+    EXPECT_TRUE(present(output)) << report.line;
+  }
+}
+
+}  // namespace
+}  // namespace korvalt
+
+namespace korvalt {
+namespace {
+
+// The program asks for long paths and UTF-8 as its narrow code page.
+TEST(WindowsProgram, ManifestAsksForLongPathsAndUtf8) {
+  HMODULE program = ::LoadLibraryExW(fs::path(KORVALT_CONVERT_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr);
+  HRSRC resource = ::FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(resource, nullptr);
+  const auto* bytes = static_cast<const char*>(::LockResource(::LoadResource(program, resource)));
+  const std::string manifest(bytes, ::SizeofResource(program, resource));
+  ::FreeLibrary(program);
+  EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos) << manifest;
 }
 
 }  // namespace
