@@ -47,6 +47,7 @@ test: build-tests
 lint: deps-test
 	cmake --preset debug
 	./scripts/lint $(BUILD) $(JOBS)
+	./scripts/check-macos
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps-test
