@@ -48,6 +48,7 @@ const char* codeName(ConversionError::Code code) {
     case C::tooLarge: return "tooLarge";
     case C::notRegularFile: return "notRegularFile";
     case C::damagedFlac: return "damagedFlac";
+    case C::reservedName: return "reservedName";
   }
   return "unknown";
 }

@@ -29,6 +29,7 @@ TEST(ConversionError, MessagesOfEveryCase) {
       {ConversionError(Code::missingComm), "The COMM chunk is missing or damaged."},
       {ConversionError(Code::missingSound), "The SSND chunk is missing."},
       {ConversionError(Code::tooLarge), "The file is too large (max. 4 GB)."},
+      {ConversionError(Code::reservedName), "reserved name on Windows"},
       // A carried text is plain text, never a second format.
       {ConversionError::unsupported("50% of %@"), "Unsupported format: 50% of %@"},
   };
