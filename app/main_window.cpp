@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
@@ -63,6 +64,17 @@ void MainWindow::buildMenus() {
   connect(m_viewController, &ViewController::busyChanged, m_stopAction, &QAction::setEnabled);
   QAction* loops = file->addAction(qtTr("Show &Loops…"), m_viewController, &ViewController::showLoops);
   loops->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  QMenu* formats = file->addMenu(qtTr(kOutputFormatMenuText));
+  auto* formatGroup = new QActionGroup(formats);
+  for (const OutputFormatRow& row : kOutputFormatRows) {
+    QAction* action = formats->addAction(qtTr(row.text));
+    action->setCheckable(true);
+    action->setChecked(m_viewController->outputFormat() == row.choice);
+    formatGroup->addAction(action);
+    const OutputFormatChoice choice = row.choice;
+    connect(action, &QAction::triggered, m_viewController,
+            [this, choice] { m_viewController->chooseOutputFormat(choice); });
+  }
   file->addSeparator();
   QAction* quit = file->addAction(qtTr("&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);

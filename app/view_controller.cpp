@@ -134,6 +134,10 @@ void ViewController::becomeReady() {
   for (const CheckboxSetting& setting : kCheckboxSettings) {
     checkbox(setting.setting)->setChecked(settings.value(QLatin1String(setting.key), setting.byDefault).toBool());
   }
+  const QString format = settings.value(QLatin1String(kOutputFormatKey)).toString();
+  for (const OutputFormatRow& row : kOutputFormatRows) {
+    if (format == QLatin1String(row.value)) m_outputFormat = row.choice;
+  }
 
   m_progressIndicator->setRange(0, kProgressSteps);
   setProgressValue(0.0);
@@ -163,7 +167,8 @@ void ViewController::showOpenPanel() {
 
 std::vector<std::filesystem::path> ViewController::collectAudioFiles(
     const std::vector<std::filesystem::path>& paths) const {
-  return korvalt::collectAudioFiles(paths);
+  return korvalt::collectAudioFiles(paths, m_outputFormat == OutputFormatChoice::flac ? FlacFiles::collected
+                                                                                     : FlacFiles::leftOut);
 }
 
 WindowChoices ViewController::choices() const {
@@ -171,7 +176,18 @@ WindowChoices ViewController::choices() const {
   for (const CheckboxSetting& setting : kCheckboxSettings) {
     setting.choose(chosen, checkbox(setting.setting)->isChecked());
   }
+  if (m_outputFormat == OutputFormatChoice::flac) chosen.conversion.outputFormat = SoundFormat::flac;
   return chosen;
+}
+
+void ViewController::chooseOutputFormat(OutputFormatChoice choice) {
+  m_outputFormat = choice;
+  for (const OutputFormatRow& row : kOutputFormatRows) {
+    if (row.choice != choice) continue;
+    QSettings settings;
+    settings.setValue(QLatin1String(kOutputFormatKey), QLatin1String(row.value));
+    settings.sync();
+  }
 }
 
 void ViewController::processURLs(const std::vector<std::filesystem::path>& paths) {

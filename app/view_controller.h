@@ -16,6 +16,7 @@
 #include "engine/conversion_options.h"
 #include "engine/conversion_types.h"
 #include "app/drop_view_delegate.h"
+#include "app/output_format_choice.h"
 #include "app/logged_files.h"
 #include "engine/output_location.h"
 #include "app/window_settings.h"
@@ -68,8 +69,13 @@ class ViewController : public QWidget, public DropViewDelegate {
   // The progress bar's value from 0.0 to 1.0.
   double progressValue() const;
 
-  // The output choices and conversion options the check boxes show now.
+  // The output choices and conversion options the check boxes and the
+  // output format show now.
   WindowChoices choices() const;
+
+  // The File menu's output format; a choice is stored at once.
+  OutputFormatChoice outputFormat() const { return m_outputFormat; }
+  void chooseOutputFormat(OutputFormatChoice choice);
 
   // Starts one batch with the audio files found among paths (files and folders).
   void processURLs(const std::vector<std::filesystem::path>& paths) override;
@@ -124,6 +130,7 @@ class ViewController : public QWidget, public DropViewDelegate {
   QLabel* m_dropHint = nullptr;
   DropView* m_dropView = nullptr;
   std::array<QCheckBox*, kCheckboxSettings.size()> m_checkboxes{};  // in the order of kCheckboxSettings
+  OutputFormatChoice m_outputFormat = OutputFormatChoice::wavAiff;
   QProgressBar* m_progressIndicator = nullptr;
   QPushButton* m_stopButton = nullptr;
   QLabel* m_statusLabel = nullptr;

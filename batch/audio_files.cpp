@@ -157,9 +157,11 @@ std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locati
   return files;
 }
 
-std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations) {
+std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations, FlacFiles flac) {
   std::vector<fs::path> files;
-  for (auto& file : collectBatchFiles(locations, NamedFiles::byExtension)) files.push_back(std::move(file.source));
+  for (auto& file : collectBatchFiles(locations, NamedFiles::byExtension, {}, ExtraFormats::refused, flac)) {
+    files.push_back(std::move(file.source));
+  }
   return files;
 }
 

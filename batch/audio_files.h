@@ -10,6 +10,11 @@
 
 namespace korvalt {
 
+// Whether FLAC files are sources: never (unless FLAC is chosen as a format),
+// only when named on their own (by content), or also inside folders, by the
+// extension "flac", with the "FLAC" subfolders left out.
+enum class FlacFiles { leftOut, whenNamed, collected };
+
 // The lower-cased extensions of candidate files: "wav", "wave", "aif", "aiff", "aifc".
 const std::vector<std::string>& supportedExtensions();
 
@@ -26,7 +31,8 @@ bool hasSupportedExtension(const std::filesystem::path& path);
 // order (nameOrderLess), without hidden entries, without its "AIFF" and "WAV"
 // subfolders and without following links inside it. What does not exist or
 // cannot be read is left out silently. Duplicates stay.
-std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& locations);
+std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& locations,
+                                                     FlacFiles flac = FlacFiles::leftOut);
 
 // Why location cannot be used as a batch's location: it does not exist (a
 // dangling link included), or it cannot be read (a folder that cannot be
@@ -46,10 +52,6 @@ struct CollectedFile {
 // file called take.raw is taken when it is named.
 enum class NamedFiles { byExtension, byContent };
 
-// Whether FLAC files are sources: never (unless FLAC is chosen as a format),
-// only when named on their own (by content), or also inside folders, by the
-// extension "flac", with the "FLAC" subfolders left out.
-enum class FlacFiles { leftOut, whenNamed, collected };
 
 // The files collectAudioFiles finds, in the same order, each with its root.
 // A folder below a location that is outputTree (by file identity) is not

@@ -185,6 +185,29 @@ TEST(MainWindowStop, EscAndTheFileMenuStopWhileFilesAreConverting) {
   window.reset();
 }
 
+TEST(MainWindowMenus, TheFileMenuChoosesTheOutputFormat) {
+  test::ScopedSettings settings;
+  MainWindow window(nullptr);
+  QMenu* formats = nullptr;
+  for (QAction* action : window.menuBar()->actions().front()->menu()->actions()) {
+    if (action->menu() != nullptr) formats = action->menu();
+  }
+  ASSERT_NE(formats, nullptr);
+  EXPECT_EQ(formats->title(), QStringLiteral("Output &Format"));
+  const QList<QAction*> items = formats->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), QString::fromUtf8("&WAV \u2194 AIFF"));
+  EXPECT_EQ(items[1]->text(), QStringLiteral("&FLAC"));
+  EXPECT_TRUE(items[0]->isChecked());
+  EXPECT_FALSE(items[1]->isChecked());
+  items[1]->trigger();
+  EXPECT_TRUE(items[1]->isChecked());
+  EXPECT_FALSE(items[0]->isChecked());
+  EXPECT_EQ(window.viewController()->outputFormat(), OutputFormatChoice::flac);
+  MainWindow reopened(nullptr);
+  EXPECT_EQ(reopened.viewController()->outputFormat(), OutputFormatChoice::flac);
+}
+
 TEST(MainWindowKeys, CheckBoxesStopAndMenusEachHaveAMnemonicOfTheirOwn) {
   test::ScopedSettings settings;
   MainWindow window(nullptr);

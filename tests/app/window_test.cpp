@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "tests/app/app_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "widgets/eliding_label.h"
 #include "app/view_controller.h"
 
@@ -120,6 +121,34 @@ TEST(WindowSettings, ConvertFloatAndRF64IsStoredOnEveryClick) {
   EXPECT_EQ(choices.conversion.namesAndText, NamesAndText::dropped);
   row.choose(choices, false);
   EXPECT_EQ(choices.conversion.extraFormats, ExtraFormats::refused);
+}
+
+TEST(WindowSettings, OutputFormatIsStoredAtOnceAndFlacCollectsFlacFiles) {
+  test::ScopedSettings settings;
+  test::TempDir dir;
+  for (const char* name : {"a.wav", "b.flac"}) test::writeFile(dir / name, std::string("stand-in"));
+  const auto names = [](const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> found;
+    for (const auto& file : files) found.push_back(file.filename().string());
+    return found;
+  };
+  {
+    ViewController first;
+    EXPECT_EQ(first.outputFormat(), OutputFormatChoice::wavAiff);
+    EXPECT_FALSE(first.choices().conversion.outputFormat.has_value());
+    EXPECT_EQ(names(first.collectAudioFiles({dir.path()})), std::vector<std::string>{"a.wav"});
+    first.chooseOutputFormat(OutputFormatChoice::flac);
+    const auto stored = test::readFile(settings.file());
+    EXPECT_NE(std::string(stored.begin(), stored.end()).find("OutputFormat=FLAC"), std::string::npos);
+    EXPECT_EQ(first.choices().conversion.outputFormat, SoundFormat::flac);
+    EXPECT_EQ(names(first.collectAudioFiles({dir.path()})), (std::vector<std::string>{"a.wav", "b.flac"}));
+  }
+  ViewController restarted;
+  EXPECT_EQ(restarted.outputFormat(), OutputFormatChoice::flac);
+  restarted.chooseOutputFormat(OutputFormatChoice::wavAiff);
+  ViewController again;
+  EXPECT_EQ(again.outputFormat(), OutputFormatChoice::wavAiff);
+  EXPECT_FALSE(again.choices().conversion.outputFormat.has_value());
 }
 
 TEST(WindowLog, EveryEntryEndsInALineFeedInTheLogFontAndTheEndStaysInView) {
