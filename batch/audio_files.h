@@ -52,7 +52,6 @@ struct CollectedFile {
 // file called take.raw is taken when it is named.
 enum class NamedFiles { byExtension, byContent };
 
-
 // The files collectAudioFiles finds, in the same order, each with its root.
 // A folder below a location that is outputTree (by file identity) is not
 // searched: it holds the outputs of earlier runs, not sources. A file named

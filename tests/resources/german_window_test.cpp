@@ -59,7 +59,7 @@ TEST_F(GermanWindow, MenusControlsAndLogOfTheMainWindow) {
   const QList<QAction*> menus = window.menuBar()->actions();
   ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus[0]->text(), QStringLiteral("&Datei"));
-  EXPECT_EQ(titles(menus[0]->menu()->actions()), (QStringList{QString::fromUtf8("Ö&ffnen…"), "&Anhalten", QString::fromUtf8("&Schleifen zeigen…"), "&Beenden"}));
+  EXPECT_EQ(titles(menus[0]->menu()->actions()), (QStringList{QString::fromUtf8("Ö&ffnen…"), "&Anhalten", QString::fromUtf8("&Schleifen zeigen…"), "Ausgabefor&mat", "&Beenden"}));
   EXPECT_EQ(menus[1]->text(), QStringLiteral("&Hilfe"));
   EXPECT_EQ(titles(menus[1]->menu()->actions()),
             (QStringList{QString::fromUtf8("Nach &Updates suchen…"), QString::fromUtf8("Ü&ber Korvalt")}));
