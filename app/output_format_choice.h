@@ -19,8 +19,8 @@ struct OutputFormatRow {
 inline constexpr const char* kOutputFormatKey = "OutputFormat";
 
 inline constexpr std::array<OutputFormatRow, 2> kOutputFormatRows{{
-    {OutputFormatChoice::wavAiff, "WAV/AIFF", N_("&WAV ↔ AIFF")},
-    {OutputFormatChoice::flac, "FLAC", N_("&FLAC")},
+    {OutputFormatChoice::wavAiff, "WAV/AIFF", N_("Between &WAV and AIFF")},
+    {OutputFormatChoice::flac, "FLAC", N_("To &FLAC")},
 }};
 
 // The File menu's submenu that holds the rows.

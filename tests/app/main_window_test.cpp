@@ -196,8 +196,8 @@ TEST(MainWindowMenus, TheFileMenuChoosesTheOutputFormat) {
   EXPECT_EQ(formats->title(), QStringLiteral("Output &Format"));
   const QList<QAction*> items = formats->actions();
   ASSERT_EQ(items.size(), 2);
-  EXPECT_EQ(items[0]->text(), QString::fromUtf8("&WAV \u2194 AIFF"));
-  EXPECT_EQ(items[1]->text(), QStringLiteral("&FLAC"));
+  EXPECT_EQ(items[0]->text(), QStringLiteral("Between &WAV and AIFF"));
+  EXPECT_EQ(items[1]->text(), QStringLiteral("To &FLAC"));
   EXPECT_TRUE(items[0]->isChecked());
   EXPECT_FALSE(items[1]->isChecked());
   items[1]->trigger();
