@@ -102,10 +102,14 @@ std::vector<Metadata> metadataBlocks(const FlacEncoding& encoding) {
   return blocks;
 }
 
+// More than libFLAC's own input buffer holds.
+constexpr std::uint64_t kDecoderReadAhead = 1 << 20;
+
 struct DecoderState {
   ByteView file;
   std::uint64_t position = 0;
   const SampleSink* take = nullptr;
+  const std::function<void(std::uint64_t)>* consumed = nullptr;
   std::vector<std::int32_t> interleaved;
   std::uint64_t frames = 0;
   std::exception_ptr error;
@@ -142,6 +146,9 @@ FLAC__StreamDecoderWriteStatus writeDecoded(const FLAC__StreamDecoder* /*decoder
     }
     state.frames += count;
     (*state.take)(state.interleaved, count);
+    // libFLAC reads ahead of the frame it hands over; what lies before its
+    // buffer's worth is done with.
+    if (*state.consumed && state.position > kDecoderReadAhead) (*state.consumed)(state.position - kDecoderReadAhead);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
   } catch (...) {
     state.error = std::current_exception();
@@ -199,7 +206,8 @@ void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const std::functi
   if (!finished) throw encoderError(e);
 }
 
-void decodeFlac(ByteView file, std::uint64_t expectedFrames, const SampleSink& take) {
+void decodeFlac(ByteView file, std::uint64_t expectedFrames, const SampleSink& take,
+                const std::function<void(std::uint64_t)>& consumed) {
   const std::unique_ptr<FLAC__StreamDecoder, DecoderDelete> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::bad_alloc();
   FLAC__StreamDecoder* d = decoder.get();
@@ -207,6 +215,7 @@ void decodeFlac(ByteView file, std::uint64_t expectedFrames, const SampleSink& t
   DecoderState state;
   state.file = file;
   state.take = &take;
+  state.consumed = &consumed;
   if (FLAC__stream_decoder_init_stream(d, readEncoded, nullptr, nullptr, nullptr, nullptr, writeDecoded, nullptr,
                                        decodeError, &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
     throw damaged(tr("the FLAC decoder could not start"));

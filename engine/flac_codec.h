@@ -42,6 +42,8 @@ void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const std::functi
 // Fails with a ConversionError (damagedFlac) for a damaged or cut-off
 // stream, fewer frames than STREAMINFO states, or samples that do not match
 // the signature. What take throws passes through.
-void decodeFlac(ByteView file, std::uint64_t expectedFrames, const SampleSink& take);
+// consumed, when given, is told after each frame how far the file is done with.
+void decodeFlac(ByteView file, std::uint64_t expectedFrames, const SampleSink& take,
+                const std::function<void(std::uint64_t)>& consumed = {});
 
 }  // namespace korvalt

@@ -18,6 +18,9 @@ void encodeFlac(OutputFile& /*out*/, const FlacEncoding& /*encoding*/,
   missing();
 }
 
-void decodeFlac(ByteView /*file*/, std::uint64_t /*expectedFrames*/, const SampleSink& /*take*/) { missing(); }
+void decodeFlac(ByteView /*file*/, std::uint64_t /*expectedFrames*/, const SampleSink& /*take*/,
+                const std::function<void(std::uint64_t)>& /*consumed*/) {
+  missing();
+}
 
 }  // namespace korvalt

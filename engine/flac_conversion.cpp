@@ -45,7 +45,10 @@ void checkIntegerSamples(const Sound& sound) {
 }
 
 // The samples of a WAV or AIFF sound as signed values of their containers.
-void produceStoredSamples(ByteView file, const Sound& sound, const SampleSink& sink, const ProgressCallback& progress) {
+// The pages read are given back as it goes, so a huge source is not held in memory.
+void produceStoredSamples(MappedFile& mapped, const Sound& sound, const SampleSink& sink,
+                          const ProgressCallback& progress) {
+  const ByteView file = mapped.view();
   const auto bytes = static_cast<std::uint64_t>(sound.encoding.containerBytes);
   const std::uint64_t frameBytes = bytes * static_cast<std::uint64_t>(sound.channels);
   const bool little = sound.encoding.byteOrder == ByteOrder::littleEndian;
@@ -71,6 +74,7 @@ void produceStoredSamples(ByteView file, const Sound& sound, const SampleSink& s
     }
     sink(samples, frames);
     done += frames;
+    mapped.releaseBefore(static_cast<std::uint64_t>(sound.data.offset) + done * frameBytes);
     if (progress) progress(static_cast<double>(done) / static_cast<double>(sound.frames));
   }
 }
@@ -147,13 +151,13 @@ ConversionPreview previewToFlac(const MappedFile& mapped, SoundFormat sourceForm
 ConversionResult convertToFlac(const std::filesystem::path& source, SoundFormat sourceFormat,
                                const OutputTarget& output, const ProgressCallback& progress,
                                const ConversionOptions& options) {
-  const MappedFile mapped(source);
+  MappedFile mapped(source);
   const Sound sound = soundOfFile(mapped, sourceFormat);
   FlacPlan plan = planFlac(sound, sourceFormat, options);
   OutputFile out(output, {});
   guardedMappedRead(mapped, [&] {
     encodeFlac(out, plan.encoding,
-               [&](const SampleSink& sink) { produceStoredSamples(mapped.view(), sound, sink, progress); });
+               [&](const SampleSink& sink) { produceStoredSamples(mapped, sound, sink, progress); });
   });
   if (progress && sound.frames == 0) progress(1.0);
   ConversionResult result{output.path, std::move(plan.container.summary), std::move(plan.container.warnings)};
@@ -172,7 +176,7 @@ ConversionPreview previewSound(const MappedFile& mapped, SoundFormat sourceForma
 ConversionResult convertSound(const std::filesystem::path& source, SoundFormat sourceFormat, SoundFormat format,
                               const OutputTarget& output, const ProgressCallback& progress,
                               const ConversionOptions& options) {
-  const MappedFile mapped(source);
+  MappedFile mapped(source);
   const Sound sound = soundOfFile(mapped, sourceFormat);
   checkIntegerSamples(sound);
   ContainerPlan plan = planContainer(sound, format, options);
@@ -193,9 +197,9 @@ ConversionResult convertSound(const std::filesystem::path& source, SoundFormat s
   };
   guardedMappedRead(mapped, [&] {
     if (sourceFormat == SoundFormat::flac) {
-      decodeFlac(mapped.view(), plan.frames, write);
+      decodeFlac(mapped.view(), plan.frames, write, [&](std::uint64_t read) { mapped.releaseBefore(read); });
     } else {
-      produceStoredSamples(mapped.view(), sound, write, progress);
+      produceStoredSamples(mapped, sound, write, progress);
     }
   });
   if (plan.dataSize % 2 == 1) {
