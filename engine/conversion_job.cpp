@@ -13,9 +13,9 @@
 #include "engine/mapped_read_guard.h"
 #include "engine/output_location.h"
 #include "engine/sound_reader.h"
-#include "text/texts.h"
 #include "engine/wav_sound.h"
 #include "engine/wav_to_aiff.h"
+#include "text/texts.h"
 
 namespace korvalt {
 
@@ -83,9 +83,9 @@ SoundAndPreviews soundModelPreviews(const MappedFile& mapped, SoundFormat source
       ConversionOptions described = each;
       if (sourceFormat == SoundFormat::flac && !described.outputFormat) described.outputFormat = SoundFormat::flac;
       const SoundFormat format = outputFormatOf(sourceFormat, described, [&] { return mappedRestoredFormat(mapped); });
-      const ConversionPreview preview =
-          throughSoundModel(sourceFormat, format) ? previewThroughSoundModel(mapped, sourceFormat, format, described)
-                                                  : previewConversion(mapped, sourceFormat, each);
+      const ConversionPreview preview = throughSoundModel(sourceFormat, format)
+                                            ? previewThroughSoundModel(mapped, sourceFormat, format, described)
+                                            : previewConversion(mapped, sourceFormat, each);
       read.previews.push_back({preview, nullptr});
     } catch (...) {
       read.previews.push_back({{}, std::current_exception()});
