@@ -31,6 +31,18 @@ bool isRiffForm(const unsigned char* bytes, ExtraFormats extra) {
   return extra == ExtraFormats::read && (isCode(bytes, "RF64") || isCode(bytes, "BW64") || isCode(bytes, "RIFX"));
 }
 
+// The whole signature, or false for a file too short or that cannot be read
+// (not a regular file among them): such a file is not audio.
+bool readSignatureQuietly(const std::filesystem::path& source, unsigned char (&bytes)[kSignatureBytes]) {
+  try {
+    return readSignature(source, bytes) == kSignatureBytes;
+  } catch (const std::filesystem::filesystem_error&) {
+    return false;
+  } catch (const ConversionError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 SoundFormat detectFormat(const std::filesystem::path& source, ExtraFormats extra) {
@@ -44,27 +56,14 @@ SoundFormat detectFormat(const std::filesystem::path& source, ExtraFormats extra
 
 bool hasAudioSignature(const std::filesystem::path& source, ExtraFormats extra) {
   unsigned char bytes[kSignatureBytes] = {};
-  try {
-    if (readSignature(source, bytes) < kSignatureBytes) return false;
-  } catch (const std::filesystem::filesystem_error&) {
-    return false;
-  } catch (const ConversionError&) {
-    return false;  // not a regular file
-  }
+  if (!readSignatureQuietly(source, bytes)) return false;
   if (isRiffForm(bytes, extra)) return isCode(bytes + 8, "WAVE");
   return isCode(bytes, "FORM") && (isCode(bytes + 8, "AIFF") || isCode(bytes + 8, "AIFC"));
 }
 
 bool hasFlacSignature(const std::filesystem::path& source) {
   unsigned char bytes[kSignatureBytes] = {};
-  try {
-    if (readSignature(source, bytes) < kSignatureBytes) return false;
-  } catch (const std::filesystem::filesystem_error&) {
-    return false;
-  } catch (const ConversionError&) {
-    return false;
-  }
-  return isCode(bytes, "fLaC");
+  return readSignatureQuietly(source, bytes) && isCode(bytes, "fLaC");
 }
 
 }  // namespace korvalt
