@@ -69,6 +69,16 @@ std::filesystem::path absolutePath(const std::filesystem::path& path, std::error
 // and spaces aside: "nul.aif", "prn .wav"); always false on other systems.
 bool reservedName(const std::filesystem::path& name);
 
+// How the user's locale groups a number's digits: the separator as UTF-8
+// and the group sizes from the right in the C library's form (lconv's
+// grouping); no separator where numbers are not grouped. On Windows taken
+// from the locale as Unicode, not in the code page.
+struct DigitGrouping {
+  std::string separator;
+  std::string grouping;
+};
+DigitGrouping digitGrouping();
+
 // The user's interface language as the system tells it ("de_DE"), for
 // catalogs chosen without the C library's gettext; empty where the locale's
 // environment is all there is.

@@ -2,19 +2,21 @@
 
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <system_error>
+
+#include "platform/system.h"
 
 namespace korvalt {
 
 std::string localeNumber(std::int64_t count) {
   std::string digits = std::to_string(count);
   const std::size_t first = count < 0 ? 1 : 0;
-  // Digit groups as LC_NUMERIC says; the C locale has none.
-  const lconv* conv = std::localeconv();
-  const std::string separator = conv->thousands_sep != nullptr ? conv->thousands_sep : "";
-  const char* grouping = conv->grouping != nullptr ? conv->grouping : "";
+  // Digit groups as the user's locale says, its separator as UTF-8; the C
+  // locale has none.
+  const platform::DigitGrouping groups = platform::digitGrouping();
+  const std::string& separator = groups.separator;
+  const char* grouping = groups.grouping.c_str();
   if (separator.empty() || *grouping <= 0 || *grouping == CHAR_MAX) return digits;
   std::size_t end = digits.size();
   int group = *grouping;

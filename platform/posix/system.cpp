@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 
 namespace korvalt::platform {
@@ -63,6 +64,12 @@ std::filesystem::path absolutePath(const std::filesystem::path& path, std::error
 }
 
 bool reservedName(const std::filesystem::path&) { return false; }
+
+// The C library's, in the locale's character set (UTF-8 in a UTF-8 locale).
+DigitGrouping digitGrouping() {
+  const lconv* conv = std::localeconv();
+  return {conv->thousands_sep != nullptr ? conv->thousands_sep : "", conv->grouping != nullptr ? conv->grouping : ""};
+}
 
 bool namesMayIgnoreCase() {
 #ifdef __APPLE__

@@ -24,6 +24,7 @@
 #include "engine/output_location.h"
 #include "platform/path_text.h"
 #include "platform/system.h"
+#include "platform/windows/locale_numbers.h"
 #include "tests/support/chunk_builder.h"
 
 namespace korvalt {
@@ -304,6 +305,28 @@ TEST(WindowsProgram, ManifestAsksForLongPathsAndUtf8) {
   ::FreeLibrary(program);
   EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos) << manifest;
   EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos) << manifest;
+}
+
+}  // namespace
+}  // namespace korvalt
+
+namespace korvalt {
+namespace {
+
+// Digit groups from the locale as Unicode: the French and Russian
+// separators are spaces outside ASCII, UTF-8 here, not the code page's byte.
+TEST(WindowsLocale, DigitGroupsAreUnicode) {
+  const struct {
+    const wchar_t* locale;
+    std::vector<std::string> separators;  // any of these
+  } cases[] = {{L"fr-FR", {"\u202F", "\u00A0"}}, {L"ru-RU", {"\u00A0", "\u202F"}}, {L"de-DE", {"."}}, {L"en-US", {","}}};
+  for (const auto& c : cases) {
+    const platform::DigitGrouping grouping = platform::digitGroupingOf(c.locale);
+    EXPECT_NE(std::find(c.separators.begin(), c.separators.end(), grouping.separator), c.separators.end())
+        << pathText(fs::path(c.locale)) << ": " << grouping.separator;
+    EXPECT_EQ(grouping.grouping, "\3") << pathText(fs::path(c.locale));
+  }
+  EXPECT_EQ(platform::digitGroupingOf(L"xx-unknown").separator, "");
 }
 
 }  // namespace
