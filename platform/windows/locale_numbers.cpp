@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <clocale>
 #include <string_view>
 
 #include "platform/windows/wide_text.h"
@@ -40,6 +41,12 @@ DigitGrouping digitGroupingOf(const wchar_t* locale) {
   return grouping;
 }
 
-DigitGrouping digitGrouping() { return digitGroupingOf(LOCALE_NAME_USER_DEFAULT); }
+// Where the C library's locale groups no digits (the C locale, before
+// setlocale), none either; else the user's locale's groups, as Unicode.
+DigitGrouping digitGrouping() {
+  const lconv* conv = std::localeconv();
+  if (conv->thousands_sep == nullptr || *conv->thousands_sep == '\0') return {};
+  return digitGroupingOf(LOCALE_NAME_USER_DEFAULT);
+}
 
 }  // namespace korvalt::platform
