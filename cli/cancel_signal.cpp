@@ -3,10 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 
-#ifndef _WIN32
-#include <csignal>
-#endif
-
 #include "platform/system.h"
 
 namespace korvalt::cli {
@@ -17,26 +13,11 @@ namespace {
 std::atomic<bool> cancelFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-#ifndef _WIN32
-extern "C" void onSecondSignal(int) { std::_Exit(kInterruptedStatus); }
-
-// The first signal's handler was reset on the way in: the next signal ends
-// the program with the status of a stopped batch rather than by the signal.
-void endOnNextSignal() {
-  struct sigaction action {};
-  action.sa_handler = onSecondSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-#else
-void endOnNextSignal() {}
-#endif
-
+// The second request ends the program with the status of a stopped batch
+// rather than by the signal.
 void onStop() {
-  cancelFlag.store(true);
-  endOnNextSignal();
+  if (cancelFlag.exchange(true)) std::_Exit(kInterruptedStatus);
 }
-
 }  // namespace
 
 void installCancelHandlers() { platform::onStopRequest(onStop); }

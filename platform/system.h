@@ -27,9 +27,11 @@ bool isTerminal(std::FILE* stream);
 // The terminal's width in columns; 0 when it cannot be told.
 std::size_t terminalColumns(std::FILE* stream);
 
-// Calls stop (which must only set a flag) on the first interrupt, terminate
-// or hang-up request (Ctrl+C, Ctrl+Break or the console closing on
-// Windows); a second request ends the program at once.
+// Calls stop on an interrupt, terminate or hang-up request (Ctrl+C,
+// Ctrl+Break or the console closing on Windows). On POSIX systems stop is
+// called from the signal handler for every request and decides what a second
+// one does, so it may only use what a signal handler may; on Windows it is
+// called for the first request and a second one ends the program at once.
 void onStopRequest(void (*stop)());
 
 // The text of an error as the user reads it. Errors of the C library and of

@@ -40,9 +40,11 @@ void onStopRequest(void (*stop)()) {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
-  // Restarted system calls keep a write in progress from failing with EINTR;
-  // the handler resets itself so a second signal is not ignored.
-  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
+  // Restarted system calls keep a write in progress from failing with EINTR.
+  // The handler stays for the second signal too: reset on entry, a second
+  // one reaching another thread before the stop handler has run would end
+  // the process by the signal.
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   // A closed terminal: stop the same way, so the output in progress is removed.
