@@ -869,6 +869,25 @@ TEST_F(KorvaltConvert, ClosedReportPipeStopsTheRunAndLeavesNoPartialFile) {
   }
 }
 
+// The description of a file into a pipe nobody reads gives the system's
+// reason too, as text and as JSON.
+TEST_F(KorvaltConvert, InfoIntoAClosedPipeSaysBrokenPipe) {
+  test::writeFile(dir / "a.wav", wav);
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--info", (dir / "a.wav").string()},
+                                                                      {"--info", "--json", (dir / "a.wav").string()}}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    Capture capture;
+    const pid_t child = start(arguments, capture, {}, -1, fds[1]);
+    ::close(fds[1]);
+    const Outcome run = finish(child, capture);
+    EXPECT_EQ(run.exitCode, 1) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.err, "korvalt-convert: cannot write the report: " + std::string(std::strerror(EPIPE)) + "\n")
+        << ::testing::PrintToString(arguments);
+  }
+}
+
 TEST_F(KorvaltConvert, NothingToConvert) {
   fs::create_directories(dir / "empty");
   test::writeFile(dir / "notes.txt", std::string("notes"));

@@ -80,6 +80,7 @@ TEST(WindowsErrors, ReadAsTheCLibraryTellsThem) {
       {ERROR_ALREADY_EXISTS, EEXIST},    {ERROR_FILE_EXISTS, EEXIST},        {ERROR_FILE_TOO_LARGE, EFBIG},
       {ERROR_CRC, EIO},                  {ERROR_DIRECTORY, ENOTDIR},         {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
       {ERROR_BROKEN_PIPE, EPIPE},        {ERROR_NO_DATA, EPIPE},             {ERROR_PIPE_NOT_CONNECTED, EPIPE},
+      {ERROR_LOCK_VIOLATION, EACCES},    {ERROR_WRITE_PROTECT, EACCES},
   };
   for (const auto& c : cases) {
     const std::error_code windows(static_cast<int>(c.code), std::system_category());
@@ -285,6 +286,48 @@ TEST(WindowsFolders, EveryFileTheShellHidesOrForbidsIsConvertedOrNamed) {
     fs::path output = file;
     output.replace_extension(".aif");
     EXPECT_TRUE(present(output)) << report.line;
+  }
+}
+
+// An output that --overwrite cannot replace fails with the system's reason
+// and keeps the old file: one held open without sharing its removal, one
+// with the read-only attribute.
+TEST(WindowsOutputFile, UnreplaceableOutputFailsWithTheSystemsReason) {
+  const test::Bytes wav =
+      test::ChunkFile::wav().chunk("fmt ", test::fmtPcm(1, 44100, 16)).chunk("data", test::Bytes(200, 7)).build();
+  const struct {
+    const char* row;
+    DWORD share;       // of a handle held on the output; none when ~0
+    DWORD attributes;  // set on the output
+  } cases[] = {
+      {"held open without share-delete", FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL},
+      {"read-only", ~DWORD{0}, FILE_ATTRIBUTE_READONLY},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const fs::path source = folder.path() / "t.wav";
+    const fs::path output = folder.path() / "t.aif";
+    makeFile(source, wav);
+    makeFile(output, test::Bytes{'o', 'l', 'd'});
+    ::SetFileAttributesW(platform::systemPath(output).c_str(), c.attributes);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.share != ~DWORD{0}) {
+      held = ::CreateFileW(platform::systemPath(output).c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.row;
+    }
+    OutputChoices choices;
+    choices.overwrite = true;
+    const FileReport report = convertAndReportFile(source, choices, {}, {});
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+    ::SetFileAttributesW(platform::systemPath(output).c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (report.converted && c.attributes == FILE_ATTRIBUTE_READONLY) {
+      std::cout << "[ SKIPPED  ] " << c.row << ": this system replaces a read-only file\n";
+      continue;
+    }
+    EXPECT_EQ(report.line, "\xE2\x9C\x97 t.wav: Writing failed: " + pathText(output) + ": Permission denied") << c.row;
+    EXPECT_EQ(contents(output), "old") << c.row;
+    EXPECT_EQ(namesIn(folder.path()).size(), 2U) << c.row;
   }
 }
 
