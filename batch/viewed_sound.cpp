@@ -10,7 +10,8 @@ ViewedSound openViewedSound(const std::filesystem::path& path) {
   const SoundFormat format = detectFormat(path);
   ViewedSound viewed;
   viewed.mapped = std::make_unique<MappedFile>(path);
-  viewed.sound = guardedMappedRead(*viewed.mapped, [&] { return readSound(viewed.mapped->view(), format); });
+  viewed.sound =
+      guardedMappedRead(*viewed.mapped, [&] { return readSound(viewed.mapped->view(), format, ExtraFormats::read); });
   return viewed;
 }
 

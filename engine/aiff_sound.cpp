@@ -155,6 +155,6 @@ Sound soundOf(const AiffInfo& info) {
   return sound;
 }
 
-Sound readAiffSound(ByteView file) { return soundOf(readAiff(file)); }
+Sound readAiffSound(ByteView file, ExtraFormats extra) { return soundOf(readAiffWith(file, extra)); }
 
 }  // namespace korvalt

@@ -14,7 +14,7 @@
 namespace korvalt {
 
 // Reads a whole AIFF or AIFF-C file; fails as readAiff does.
-Sound readAiffSound(ByteView file);
+Sound readAiffSound(ByteView file, ExtraFormats extra = ExtraFormats::refused);
 Sound soundOf(const AiffInfo& info);
 
 // INST play modes: 0 no loop, 1 forward, 2 forward/backward.

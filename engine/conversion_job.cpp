@@ -91,7 +91,7 @@ SoundAndPreviews soundModelPreviews(const MappedFile& mapped, SoundFormat source
       read.previews.push_back({{}, std::current_exception()});
     }
   }
-  read.sound = guardedMappedRead(mapped, [&] { return readSound(mapped.view(), sourceFormat); });
+  read.sound = guardedMappedRead(mapped, [&] { return readSound(mapped.view(), sourceFormat, ExtraFormats::read); });
   return read;
 }
 

@@ -24,8 +24,8 @@ constexpr std::int64_t kMaxFlacChannels = 8;
 // About 1 MiB of source samples per piece.
 constexpr std::uint64_t kPieceBytes = 1048576;
 
-Sound soundOfFile(const MappedFile& mapped, SoundFormat format) {
-  return guardedMappedRead(mapped, [&] { return readSound(mapped.view(), format); });
+Sound soundOfFile(const MappedFile& mapped, SoundFormat format, ExtraFormats extra) {
+  return guardedMappedRead(mapped, [&] { return readSound(mapped.view(), format, extra); });
 }
 
 void checkFlacCanHold(const Sound& sound) {
@@ -143,7 +143,7 @@ SoundFormat flacRestoredFormat(const std::filesystem::path& source) {
 }
 
 ConversionPreview previewToFlac(const MappedFile& mapped, SoundFormat sourceFormat, const ConversionOptions& options) {
-  const Sound sound = soundOfFile(mapped, sourceFormat);
+  const Sound sound = soundOfFile(mapped, sourceFormat, options.extraFormats);
   FlacPlan plan = planFlac(sound, sourceFormat, options);
   return {std::move(plan.container.summary), std::move(plan.container.warnings), plan.container.frames};
 }
@@ -152,7 +152,7 @@ ConversionResult convertToFlac(const std::filesystem::path& source, SoundFormat 
                                const OutputTarget& output, const ProgressCallback& progress,
                                const ConversionOptions& options) {
   MappedFile mapped(source);
-  const Sound sound = soundOfFile(mapped, sourceFormat);
+  const Sound sound = soundOfFile(mapped, sourceFormat, options.extraFormats);
   FlacPlan plan = planFlac(sound, sourceFormat, options);
   OutputFile out(output, {});
   guardedMappedRead(mapped, [&] {
@@ -167,7 +167,7 @@ ConversionResult convertToFlac(const std::filesystem::path& source, SoundFormat 
 
 ConversionPreview previewSound(const MappedFile& mapped, SoundFormat sourceFormat, SoundFormat format,
                                const ConversionOptions& options) {
-  const Sound sound = soundOfFile(mapped, sourceFormat);
+  const Sound sound = soundOfFile(mapped, sourceFormat, options.extraFormats);
   checkIntegerSamples(sound);
   ContainerPlan plan = planContainer(sound, format, options);
   return {std::move(plan.summary), std::move(plan.warnings), plan.frames};
@@ -177,7 +177,7 @@ ConversionResult convertSound(const std::filesystem::path& source, SoundFormat s
                               const OutputTarget& output, const ProgressCallback& progress,
                               const ConversionOptions& options) {
   MappedFile mapped(source);
-  const Sound sound = soundOfFile(mapped, sourceFormat);
+  const Sound sound = soundOfFile(mapped, sourceFormat, options.extraFormats);
   checkIntegerSamples(sound);
   ContainerPlan plan = planContainer(sound, format, options);
   OutputFile out(output, plan.header);

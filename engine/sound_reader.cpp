@@ -6,16 +6,16 @@
 
 namespace korvalt {
 
-Sound readSound(ByteView file, SoundFormat format) {
+Sound readSound(ByteView file, SoundFormat format, ExtraFormats extra) {
   switch (format) {
     case SoundFormat::wav:
-      return readWavSound(file);
+      return readWavSound(file, extra);
     case SoundFormat::flac:
       return readFlacSound(file);
     case SoundFormat::aiff:
       break;
   }
-  return readAiffSound(file);
+  return readAiffSound(file, extra);
 }
 
 }  // namespace korvalt

@@ -160,6 +160,6 @@ Sound soundOf(const WavInfo& info) {
   return sound;
 }
 
-Sound readWavSound(ByteView file) { return soundOf(readWav(file)); }
+Sound readWavSound(ByteView file, ExtraFormats extra) { return soundOf(readWavWith(file, extra)); }
 
 }  // namespace korvalt

@@ -12,7 +12,7 @@
 namespace korvalt {
 
 // Reads a whole WAV file; fails as readWav does.
-Sound readWavSound(ByteView file);
+Sound readWavSound(ByteView file, ExtraFormats extra = ExtraFormats::refused);
 Sound soundOf(const WavInfo& info);
 
 // smpl loop types: 0 forward, 1 alternating, 2 backward.

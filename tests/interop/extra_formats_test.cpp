@@ -142,6 +142,40 @@ TEST_P(ExtraFormats, PeersReadTheOutputAsTheSource) {
   }
 }
 
+// To FLAC, whole-number samples of these files go as they are read with the
+// choice; floating point is refused for what FLAC cannot hold.
+TEST_P(ExtraFormats, ToFlacTakesTheFileAsTheChoiceReadsIt) {
+  const PeerFile& p = GetParam();
+  if (!findProgram(p.tool) || !findProgram("sox")) GTEST_SKIP() << p.tool << " is not installed";
+  test::TempDir dir;
+  const fs::path source = dir / p.name;
+  const RunResult made = runProgram({"sh", "-c", "OUT='" + source.string() + "'; " + p.command});
+  ASSERT_TRUE(made.exitedWith(0)) << made.describe();
+  fs::remove(source.string() + ".wav");
+  fs::remove(source.string() + ".aiff");
+
+  const RunResult run = runConverter({"--extra-formats", "--to=flac", source.string()});
+  const auto report = parseReport(run.out);
+  ASSERT_EQ(report.size(), 1U) << run.describe();
+  if (p.floatBytes != 0) {
+    EXPECT_FALSE(run.exitedWith(0));
+    EXPECT_NE(report[0].message.find("floating-point samples in FLAC"), std::string::npos) << report[0].message;
+    return;
+  }
+  ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+  ASSERT_TRUE(report[0].converted) << report[0].message;
+  // libsndfile does not read 24-bit RIFX; SoX reads both sides then.
+  auto decode = readWithSndfile;
+  if (!decode(source).opened) decode = decodeWithSox;
+  const PeerAudio in = decode(source);
+  const PeerAudio out = decode(dir / report[0].output);
+  ASSERT_TRUE(in.opened) << in.complaint;
+  ASSERT_TRUE(out.opened) << out.complaint;
+  EXPECT_EQ(out.channels, in.channels);
+  EXPECT_EQ(out.sampleRate, in.sampleRate);
+  EXPECT_TRUE(sameSamples(in.samples, out.samples));
+}
+
 std::string caseName(const ::testing::TestParamInfo<PeerFile>& info) {
   std::string name = info.param.name;
   for (char& ch : name) {
