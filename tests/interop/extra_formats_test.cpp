@@ -95,6 +95,15 @@ const PeerFile kPeerFiles[] = {
      "24-bit, stereo, 44100 Hz"},
 };
 
+// Writes the peer's file at source, without the intermediate files some
+// commands leave beside it.
+void makePeerFile(const PeerFile& p, const fs::path& source) {
+  const RunResult made = runProgram({"sh", "-c", "OUT='" + source.string() + "'; " + p.command});
+  ASSERT_TRUE(made.exitedWith(0)) << made.describe();
+  fs::remove(source.string() + ".wav");
+  fs::remove(source.string() + ".aiff");
+}
+
 class ExtraFormats : public ::testing::TestWithParam<PeerFile> {};
 
 TEST_P(ExtraFormats, PeersReadTheOutputAsTheSource) {
@@ -102,10 +111,7 @@ TEST_P(ExtraFormats, PeersReadTheOutputAsTheSource) {
   if (!findProgram(p.tool) || !findProgram("sox")) GTEST_SKIP() << p.tool << " is not installed";
   test::TempDir dir;
   const fs::path source = dir / p.name;
-  const RunResult made = runProgram({"sh", "-c", "OUT='" + source.string() + "'; " + p.command});
-  ASSERT_TRUE(made.exitedWith(0)) << made.describe();
-  fs::remove(source.string() + ".wav");
-  fs::remove(source.string() + ".aiff");
+  ASSERT_NO_FATAL_FAILURE(makePeerFile(p, source));
 
   // Without the choice the file is refused, and nothing is written.
   const RunResult refused = runConverter({source.string()});
@@ -149,10 +155,7 @@ TEST_P(ExtraFormats, ToFlacTakesTheFileAsTheChoiceReadsIt) {
   if (!findProgram(p.tool) || !findProgram("sox")) GTEST_SKIP() << p.tool << " is not installed";
   test::TempDir dir;
   const fs::path source = dir / p.name;
-  const RunResult made = runProgram({"sh", "-c", "OUT='" + source.string() + "'; " + p.command});
-  ASSERT_TRUE(made.exitedWith(0)) << made.describe();
-  fs::remove(source.string() + ".wav");
-  fs::remove(source.string() + ".aiff");
+  ASSERT_NO_FATAL_FAILURE(makePeerFile(p, source));
 
   const RunResult run = runConverter({"--extra-formats", "--to=flac", source.string()});
   const auto report = parseReport(run.out);
