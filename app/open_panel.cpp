@@ -21,11 +21,16 @@ namespace korvalt {
 
 namespace {
 
-QString nameFilter() {
+QString nameFilter(FlacFiles flac, ExtraFormats extra) {
   QStringList patterns;
   for (const auto& extension : supportedExtensions()) patterns << QStringLiteral("*.") + qtText(extension);
-  return qtTr("WAV or AIFF files") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-         QLatin1Char(')');
+  if (extra == ExtraFormats::read) {
+    for (const auto& extension : extraExtensions()) patterns << QStringLiteral("*.") + qtText(extension);
+  }
+  const bool withFlac = flac == FlacFiles::collected;
+  if (withFlac) patterns << QStringLiteral("*.flac");
+  return (withFlac ? qtTr("WAV, AIFF or FLAC files") : qtTr("WAV or AIFF files")) + QStringLiteral(" (") +
+         patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 constexpr const char* kFolderKey = "OpenPanelFolder";
@@ -51,13 +56,13 @@ bool isFolderOrAbove(const QString& path, const QString& folder) {
 
 }  // namespace
 
-OpenPanel::OpenPanel(QWidget* parent) : QFileDialog(parent) {
+OpenPanel::OpenPanel(QWidget* parent, FlacFiles flac, ExtraFormats extra) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);
   setWindowTitle(qtTr("Choose WAV or AIFF Files"));
   setLabelText(QFileDialog::Accept, qtTr("Convert"));
   setAcceptMode(QFileDialog::AcceptOpen);
   setFileMode(QFileDialog::ExistingFiles);
-  setNameFilter(nameFilter());
+  setNameFilter(nameFilter(flac, extra));
 
   // The dialog's own Open button turns into "Open" and enters the folder
   // when one is selected; this one keeps its title and chooses it.

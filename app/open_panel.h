@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "batch/audio_files.h"
+#include "engine/conversion_types.h"
+
 class QPushButton;
 
 namespace korvalt {
@@ -20,7 +23,9 @@ class OpenPanel : public QFileDialog {
   Q_OBJECT
 
  public:
-  explicit OpenPanel(QWidget* parent = nullptr);
+  // Shows the files collectAudioFiles takes with flac and extra.
+  explicit OpenPanel(QWidget* parent = nullptr, FlacFiles flac = FlacFiles::leftOut,
+                     ExtraFormats extra = ExtraFormats::refused);
 
   // What was chosen, in the panel's order; empty unless accepted.
   const std::vector<std::filesystem::path>& chosenLocations() const { return m_chosen; }

@@ -158,7 +158,7 @@ void ViewController::mnuCheckForUpdates() { checkForUpdatesCommand(); }
 #endif
 
 void ViewController::showOpenPanel() {
-  auto* panel = new OpenPanel(window());
+  auto* panel = new OpenPanel(window(), flacFiles(), extraFormats());
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setWindowModality(Qt::WindowModal);
   connect(panel, &QDialog::accepted, this, [this, panel] { processURLs(panel->chosenLocations()); });
@@ -167,8 +167,15 @@ void ViewController::showOpenPanel() {
 
 std::vector<std::filesystem::path> ViewController::collectAudioFiles(
     const std::vector<std::filesystem::path>& paths) const {
-  return korvalt::collectAudioFiles(paths, m_outputFormat == OutputFormatChoice::flac ? FlacFiles::collected
-                                                                                     : FlacFiles::leftOut);
+  return korvalt::collectAudioFiles(paths, flacFiles(), extraFormats());
+}
+
+FlacFiles ViewController::flacFiles() const {
+  return m_outputFormat == OutputFormatChoice::flac ? FlacFiles::collected : FlacFiles::leftOut;
+}
+
+ExtraFormats ViewController::extraFormats() const {
+  return checkbox(WindowSetting::extraFormats)->isChecked() ? ExtraFormats::read : ExtraFormats::refused;
 }
 
 WindowChoices ViewController::choices() const {

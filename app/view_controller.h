@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/audio_files.h"
 #include "engine/conversion_options.h"
 #include "engine/conversion_types.h"
 #include "app/drop_view_delegate.h"
@@ -109,6 +110,10 @@ class ViewController : public QWidget, public DropViewDelegate {
   void busyChanged(bool busy);
 
  private:
+  // Which files are taken, as the output format and the check boxes say.
+  FlacFiles flacFiles() const;
+  ExtraFormats extraFormats() const;
+
   // The controls and their layout.
   void setupUi();
   // Settings into the check boxes, "Ready.", then the files opened before

@@ -26,6 +26,11 @@ const std::vector<std::string>& supportedExtensions() {
   return extensions;
 }
 
+const std::vector<std::string>& extraExtensions() {
+  static const std::vector<std::string> extensions{"rf64", "bw64"};
+  return extensions;
+}
+
 const std::vector<std::string>& skippedFolderNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> all;
@@ -95,11 +100,18 @@ std::vector<WalkEntry> sortedEntries(const fs::path& folder) {
   return entries;
 }
 
+// A file taken by its name: the WAV and AIFF extensions, those of RF64 and
+// BW64 when such files are read, "flac" when FLAC files are collected.
+bool isCandidateName(const fs::path& path, ExtraFormats extra, bool withFlac) {
+  const std::string extension = lowerExtension(pathText(path.filename()));
+  return contains(supportedExtensions(), extension) ||
+         (extra == ExtraFormats::read && contains(extraExtensions(), extension)) ||
+         (withFlac && extension == "flac");
+}
+
 // Depth-first over one folder with an explicit stack, so deep trees cannot
 // exhaust the call stack.
-bool isFlacName(const fs::path& path) { return lowerExtension(pathText(path.filename())) == "flac"; }
-
-void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut, bool withFlac,
+void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut, ExtraFormats extra, bool withFlac,
                 std::vector<fs::path>& out) {
   struct Level {
     std::vector<WalkEntry> entries;
@@ -124,7 +136,7 @@ void walkFolder(const fs::path& root, const std::optional<FileIdentity>& leftOut
       stack.push_back({sortedEntries(path)});
       continue;
     }
-    if (hasSupportedExtension(path) || (withFlac && isFlacName(path))) out.push_back(path);
+    if (isCandidateName(path, extra, withFlac)) out.push_back(path);
   }
 }
 
@@ -146,9 +158,9 @@ std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locati
     if (ec || !fs::exists(status)) continue;
     if (fs::is_directory(status)) {
       found.clear();
-      walkFolder(location, leftOut, flac == FlacFiles::collected, found);
+      walkFolder(location, leftOut, extra, flac == FlacFiles::collected, found);
       for (auto& file : found) files.push_back({std::move(file), location});
-    } else if (hasSupportedExtension(location) || (flac == FlacFiles::collected && isFlacName(location)) ||
+    } else if (isCandidateName(location, extra, flac == FlacFiles::collected) ||
                (named == NamedFiles::byContent && fs::is_regular_file(status) &&
                 (hasAudioSignature(location, extra) || (flac != FlacFiles::leftOut && hasFlacSignature(location))))) {
       files.push_back({location, {}});
@@ -157,9 +169,9 @@ std::vector<CollectedFile> collectBatchFiles(const std::vector<fs::path>& locati
   return files;
 }
 
-std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations, FlacFiles flac) {
+std::vector<fs::path> collectAudioFiles(const std::vector<fs::path>& locations, FlacFiles flac, ExtraFormats extra) {
   std::vector<fs::path> files;
-  for (auto& file : collectBatchFiles(locations, NamedFiles::byExtension, {}, ExtraFormats::refused, flac)) {
+  for (auto& file : collectBatchFiles(locations, NamedFiles::byExtension, {}, extra, flac)) {
     files.push_back(std::move(file.source));
   }
   return files;

@@ -18,6 +18,9 @@ enum class FlacFiles { leftOut, whenNamed, collected };
 // The lower-cased extensions of candidate files: "wav", "wave", "aif", "aiff", "aifc".
 const std::vector<std::string>& supportedExtensions();
 
+// Further extensions taken when RF64 and BW64 files are read: "rf64", "bw64".
+const std::vector<std::string>& extraExtensions();
+
 // Subfolders not searched inside a folder: the output subfolders "AIFF" and
 // "WAV", compared exactly; where the file system ignores case, also the
 // folder these names lead to ("aiff", which takes the outputs there).
@@ -30,9 +33,11 @@ bool hasSupportedExtension(const std::filesystem::path& path);
 // extension, a folder searched depth-first with each folder's entries in name
 // order (nameOrderLess), without hidden entries, without its "AIFF" and "WAV"
 // subfolders and without following links inside it. What does not exist or
-// cannot be read is left out silently. Duplicates stay.
+// cannot be read is left out silently. Duplicates stay. With extra read,
+// files named with extraExtensions are taken too.
 std::vector<std::filesystem::path> collectAudioFiles(const std::vector<std::filesystem::path>& locations,
-                                                     FlacFiles flac = FlacFiles::leftOut);
+                                                     FlacFiles flac = FlacFiles::leftOut,
+                                                     ExtraFormats extra = ExtraFormats::refused);
 
 // Why location cannot be used as a batch's location: it does not exist (a
 // dangling link included), or it cannot be read (a folder that cannot be
@@ -55,7 +60,8 @@ enum class NamedFiles { byExtension, byContent };
 // The files collectAudioFiles finds, in the same order, each with its root.
 // A folder below a location that is outputTree (by file identity) is not
 // searched: it holds the outputs of earlier runs, not sources. A file named
-// by content is recognised by the forms extra reads.
+// by content is recognised by the forms extra reads; with extra read, files
+// named with extraExtensions are taken as the others are.
 std::vector<CollectedFile> collectBatchFiles(const std::vector<std::filesystem::path>& locations, NamedFiles named,
                                              const std::filesystem::path& outputTree = {},
                                              ExtraFormats extra = ExtraFormats::refused,

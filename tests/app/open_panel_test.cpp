@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,6 +79,29 @@ TEST(OpenPanel, ChoosesFilesAndFoldersTogetherAndShowsOnlyAudioFiles) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"LOOP.WAV", "kick.wav", "snare.aif"}));
   controller.reset();
+}
+
+TEST(OpenPanel, ShowsFlacAndRF64FilesWhenTheyAreTaken) {
+  test::ScopedSettings settings;
+  test::FakeConverter fake;
+  auto controller = std::make_unique<ViewController>(nullptr, fake.function());
+  controller->show();
+  const auto filterShown = [&] {
+    controller->openDocument();
+    auto* panel = controller->window()->findChild<OpenPanel*>();
+    if (panel == nullptr) return QStringList();
+    const QStringList filters = panel->nameFilters();
+    panel->reject();
+    delete panel;
+    return filters;
+  };
+  EXPECT_EQ(filterShown(), QStringList(QStringLiteral("WAV or AIFF files (*.wav *.wave *.aif *.aiff *.aifc)")));
+  controller->checkbox(WindowSetting::extraFormats)->setChecked(true);
+  EXPECT_EQ(filterShown(),
+            QStringList(QStringLiteral("WAV or AIFF files (*.wav *.wave *.aif *.aiff *.aifc *.rf64 *.bw64)")));
+  controller->chooseOutputFormat(OutputFormatChoice::flac);
+  EXPECT_EQ(filterShown(), QStringList(QStringLiteral(
+                               "WAV, AIFF or FLAC files (*.wav *.wave *.aif *.aiff *.aifc *.rf64 *.bw64 *.flac)")));
 }
 
 // A panel shown on a folder with a subfolder and a file, ready to be used.

@@ -59,6 +59,7 @@ std::vector<std::string> relativeSorted(const TempDir& dir, const std::vector<fs
 
 TEST(SupportedSets, MembersAsGiven) {
   EXPECT_EQ(supportedExtensions(), (std::vector<std::string>{"wav", "wave", "aif", "aiff", "aifc"}));
+  EXPECT_EQ(extraExtensions(), (std::vector<std::string>{"rf64", "bw64"}));
   EXPECT_EQ(skippedFolderNames(), (std::vector<std::string>{"AIFF", "WAV"}));
 }
 
@@ -226,6 +227,28 @@ TEST(CollectBatchFiles, FlacFilesOnlyWhenAsked) {
       files.push_back(std::move(file.source));
     }
     EXPECT_EQ(relativeSorted(dir, files), c.found) << static_cast<int>(c.flac);
+  }
+}
+
+TEST(CollectBatchFiles, RF64AndBW64NamesOnlyWhenReadingThem) {
+  TempDir dir;
+  build(dir, {{"in/a.wav", "in/long.RF64", "in/sub/take.bw64", "in/AIFF/b.rf64", "c.rf64", "d.bw64"}});
+  const struct {
+    ExtraFormats extra;
+    std::vector<std::string> found;
+  } cases[] = {
+      {ExtraFormats::refused, {"in/a.wav"}},
+      {ExtraFormats::read, {"c.rf64", "in/a.wav", "in/long.RF64", "in/sub/take.bw64"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<fs::path> files;
+    // By extension, as the window takes files; the empty stand-ins have no signature to be taken by.
+    for (auto& file : collectBatchFiles(locationsIn(dir, {"in", "c.rf64"}), NamedFiles::byExtension, {}, c.extra)) {
+      files.push_back(std::move(file.source));
+    }
+    EXPECT_EQ(relativeSorted(dir, files), c.found) << static_cast<int>(c.extra);
+    EXPECT_EQ(relativeSorted(dir, collectAudioFiles(locationsIn(dir, {"in", "c.rf64"}), FlacFiles::leftOut, c.extra)),
+              c.found);
   }
 }
 

@@ -179,6 +179,33 @@ TEST_P(ExtraFormats, ToFlacTakesTheFileAsTheChoiceReadsIt) {
   EXPECT_TRUE(sameSamples(in.samples, out.samples));
 }
 
+// In a folder, files named .rf64 are sources only with the choice.
+TEST(ExtraFormatsFolder, RF64NamesAreTakenWithTheChoice) {
+  const PeerFile& p = kPeerFiles[std::size(kPeerFiles) - 1];
+  ASSERT_EQ(fs::path(p.name).extension(), ".rf64");
+  if (!findProgram(p.tool) || !findProgram("sox")) GTEST_SKIP() << p.tool << " is not installed";
+  test::TempDir dir;
+  fs::create_directories(dir / "in");
+  const fs::path source = dir / "in" / "take.rf64";
+  ASSERT_NO_FATAL_FAILURE(makePeerFile(p, source));
+
+  const RunResult without = runConverter({(dir / "in").string()});
+  EXPECT_TRUE(without.exitedWith(2)) << without.describe();
+  EXPECT_EQ(snapshot(dir / "in").size(), 1U);
+
+  const RunResult with = runConverter({"--extra-formats", (dir / "in").string()});
+  ASSERT_TRUE(with.exitedWith(0)) << with.describe();
+  const auto report = parseReport(with.out);
+  ASSERT_EQ(report.size(), 1U) << with.describe();
+  EXPECT_EQ(report[0].output, "take.aif");
+  const PeerAudio in = readWithSndfile(source);
+  const PeerAudio out = readWithSndfile(dir / "in" / "take.aif");
+  ASSERT_TRUE(in.opened) << in.complaint;
+  ASSERT_TRUE(out.opened) << out.complaint;
+  EXPECT_EQ(out.channels, in.channels);
+  EXPECT_TRUE(sameSamples(in.samples, out.samples));
+}
+
 std::string caseName(const ::testing::TestParamInfo<PeerFile>& info) {
   std::string name = info.param.name;
   for (char& ch : name) {
