@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
 #include "engine/byte_view.h"
 #include "engine/file_descriptor.h"
@@ -45,6 +46,12 @@ class MappedFile final : private MappedPages {
   // file read once from front to back keeps only a window in memory. The
   // bytes stay readable: a later read brings them in again from the file.
   void releaseBefore(std::uint64_t offset);
+
+  // Reads into.size() bytes from offset through the file, not the mapping,
+  // so that no page of the mapping is touched; safe from several threads at
+  // once. A file that now ends before them fails as a read of lost mapped
+  // pages does, with EIO. Throws std::filesystem::filesystem_error.
+  void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
  private:
   const std::uint8_t* holeEnd(const std::uint8_t* at, const std::uint8_t* end) const override;

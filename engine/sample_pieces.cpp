@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/mapped_read_guard.h"
 #include "engine/piece_buffer.h"
 
 namespace korvalt {
 
 namespace {
 
-// How many pieces past the last one reported the lanes may take: the source
-// pages they map stay few even when the caller's thread is held up.
+// How many pieces past the last one reported the lanes may take: progress
+// and the output's writeback stay close behind them even when the caller's
+// thread is held up.
 constexpr std::uint64_t kPiecesAhead = 4;
 
 enum class Step { converted, nothingLeft, tooFarAhead, refused };
@@ -59,10 +59,14 @@ struct Lanes {
 
   bool mayTake() const { return next < reported + kPiecesAhead; }
 
-  // Converts and writes the next piece. The helper waits while the lanes
-  // are too far ahead, and until the caller has reported the first piece, so
-  // that a file failing at once fails on the caller's thread alone.
-  Step runNext(PieceBuffer& buffer, bool helper) {
+  // Reads, converts and writes the next piece. The source is read into the
+  // lane's input buffer with the system's read rather than through the
+  // mapping: the copy costs less than faulting the mapped pages in and
+  // giving them back, and a file shortened meanwhile fails the read alone.
+  // The helper waits while the lanes are too far ahead, and until the caller
+  // has reported the first piece, so that a file failing at once fails on
+  // the caller's thread alone.
+  Step runNext(PieceBuffer& buffer, PieceBuffer& input, bool helper) {
     std::uint64_t index = 0;
     {
       std::unique_lock lock(mutex);
@@ -77,18 +81,15 @@ struct Lanes {
     const std::uint64_t frames = std::min(shape.framesPerPiece, shape.frames - first);
     const std::uint64_t offset = region + first * shape.outputFrameBytes;
     const std::span<std::uint8_t> piece = buffer.place(offset, frames * shape.outputFrameBytes);
-    const auto in =
-        source.view().bytes(shape.sourceOffset + first * shape.sourceFrameBytes, frames * shape.sourceFrameBytes);
+    const std::uint64_t at = shape.sourceOffset + first * shape.sourceFrameBytes;
     try {
-      const bool fits = guardedMappedRead(source, [&] {
-        if (check && !check(in, frames)) return false;
-        convert(in, piece, frames);
-        return true;
-      });
-      if (!fits) {
+      const std::span<std::uint8_t> in = input.place(at, frames * shape.sourceFrameBytes);
+      source.readAt(at, in);
+      if (check && !check(in, frames)) {
         refuse();
         return Step::refused;
       }
+      convert(in, piece, frames);
       const std::lock_guard turn(writing);
       out.writeAt(offset, piece);
     } catch (...) {
@@ -144,7 +145,8 @@ class HelperLane {
       thread_ = std::thread([this] {
         try {
           PieceBuffer buffer(lanes_.shape.framesPerPiece * lanes_.shape.outputFrameBytes);
-          while (lanes_.runNext(buffer, true) == Step::converted) {
+          PieceBuffer input(lanes_.shape.framesPerPiece * lanes_.shape.sourceFrameBytes);
+          while (lanes_.runNext(buffer, input, true) == Step::converted) {
           }
         } catch (...) {
           // Failures of its pieces are kept already; this is for the buffer.
@@ -194,6 +196,7 @@ SamplePass writeSamplePieces(MappedFile& source, const SamplePieces& shape, cons
   lanes.done.assign(lanes.count, false);
   lanes.region = out.reserve(shape.frames * shape.outputFrameBytes);
   PieceBuffer buffer(std::min(shape.framesPerPiece, shape.frames) * shape.outputFrameBytes);
+  PieceBuffer input(std::min(shape.framesPerPiece, shape.frames) * shape.sourceFrameBytes);
 
   std::uint64_t reported = 0;
   // Waits until a piece not yet reported is written or a lane failed.
@@ -201,7 +204,7 @@ SamplePass writeSamplePieces(MappedFile& source, const SamplePieces& shape, cons
     std::unique_lock lock(lanes.mutex);
     lanes.changed.wait(lock, [&] { return lanes.ready > reported || lanes.failure || lanes.refused; });
   };
-  // Writeback, the source pages and progress for the pieces written since
+  // Writeback and progress for the pieces written since
   // the last call, in order; rethrows the other lane's error. False once a
   // piece was refused.
   const auto reportReady = [&] {
@@ -215,7 +218,6 @@ SamplePass writeSamplePieces(MappedFile& source, const SamplePieces& shape, cons
     if (ready == reported) return true;
     const std::uint64_t frames = std::min(shape.frames, ready * shape.framesPerPiece);
     out.startWriteback(lanes.region + frames * shape.outputFrameBytes);
-    source.releaseBefore(shape.sourceOffset + frames * shape.sourceFrameBytes);
     while (reported < ready) {
       const std::uint64_t framesDone = std::min(shape.frames, (reported + 1) * shape.framesPerPiece);
       try {
@@ -236,7 +238,7 @@ SamplePass writeSamplePieces(MappedFile& source, const SamplePieces& shape, cons
   // Declared after everything it uses, so that it is joined before they go.
   std::optional<HelperLane> helper;
   if (lanes.count > 1 && usableCores() != 1) helper.emplace(lanes);
-  for (Step step; (step = lanes.runNext(buffer, false)) != Step::nothingLeft;) {
+  for (Step step; (step = lanes.runNext(buffer, input, false)) != Step::nothingLeft;) {
     if (step == Step::refused) break;
     if (step == Step::tooFarAhead) awaitReady();
     if (!reportReady()) break;

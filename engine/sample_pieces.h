@@ -1,14 +1,14 @@
 #pragma once
-// The one loop that carries a file's sample frames from the mapped source to
-// the output in pieces of about 1 MiB, for both directions.
+// The one loop that carries a file's sample frames from the source to the
+// output in pieces of about 1 MiB, for both directions.
 //
 // Two lanes take the pieces in turn: the caller's thread and one helper
-// thread each convert a piece into a buffer of their own and write it at its
-// place in the file, one lane writing at a time, so that one lane's
-// conversion runs while the other's bytes go through the system's write
-// path, each on data still in its own core's cache. The first piece, and a file of one piece, run on the
-// caller's thread alone; no lane takes a piece more than a few past the last
-// one reported.
+// thread each read a piece into a buffer of their own, convert it into
+// another and write it at its place in the file, one lane writing at a time,
+// so that one lane reads and converts while the other's bytes go through the
+// system's write path, each on data still in its own core's cache. The first
+// piece, and a file of one piece, run on the caller's thread alone; no lane
+// takes a piece more than a few past the last one reported.
 //
 // What the caller sees stays on its thread and in order: progress after each
 // piece, in piece order, once the piece and all before it are written; the
@@ -34,14 +34,14 @@ struct SamplePieces {
   std::uint64_t framesPerPiece = 0;  // at least 1
 };
 
-// Converts frames whole frames of in into out; runs inside the guard of
-// mapped reads.
+// Converts frames whole frames of in into out; in is a copy of the source's
+// bytes, read for this piece.
 using ConvertFrames =
     std::function<void(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t frames)>;
 
 // Whether frames whole frames of in can be converted as the caller means to:
 // false when they do not fit that conversion (low bytes it would drop hold
-// bits). Runs inside the guard of mapped reads, before convert.
+// bits). Runs on the same bytes, before convert.
 using CheckFrames = std::function<bool(std::span<const std::uint8_t> in, std::uint64_t frames)>;
 
 enum class SamplePass {
@@ -50,7 +50,8 @@ enum class SamplePass {
 };
 
 // Writes the converted frames after what out holds, reporting progress as the
-// fraction of frames written, and gives back the source pages behind.
+// fraction of frames written. The source's bytes are read with
+// MappedFile::readAt; a source shortened meanwhile fails with an I/O error.
 void writeSamplePieces(MappedFile& source, const SamplePieces& pieces, const ConvertFrames& convert, OutputFile& out,
                        const ProgressCallback& progress);
 

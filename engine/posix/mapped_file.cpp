@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/conversion_error.h"
+#include "engine/mapped_read_guard.h"
 
 namespace korvalt {
 
@@ -89,6 +90,21 @@ void MappedFile::releaseBefore(std::uint64_t offset) {
   // nothing; failure is harmless and only costs memory.
   ::madvise(const_cast<std::uint8_t*>(data_) + released_, static_cast<std::size_t>(end - released_), MADV_DONTNEED);
   released_ = end;
+}
+
+void MappedFile::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const ssize_t n = ::pread(file_.get(), into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::filesystem::filesystem_error("cannot read file", path_,
+                                              std::error_code(errno, std::generic_category()));
+    }
+    // Shortened since it was mapped: as a lost page of the mapping reads.
+    if (n == 0) detail::throwMappedReadError(path_);
+    got += static_cast<std::size_t>(n);
+  }
 }
 
 const std::uint8_t* MappedFile::holeEnd(const std::uint8_t* at, const std::uint8_t* end) const {

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "engine/conversion_error.h"
+#include "engine/mapped_read_guard.h"
 #include "platform/system.h"
 #include "platform/windows/windows_error.h"
 
@@ -63,8 +66,9 @@ std::size_t readFileStart(const SourceFile& file, const std::filesystem::path& p
 }
 
 MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
-  // The view keeps the file; the handles go at the end of this scope.
-  const SourceFile file = openSourceFile(path);
+  // The view keeps the file; the mapping's handle goes at the end of this
+  // scope, the file's stays for readAt.
+  SourceFile file = openSourceFile(path);
   if (file.size == 0) return;
   HANDLE mapping = ::CreateFileMappingW(handleOf(file.fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) platform::throwLastWindowsError("cannot map file", path);
@@ -74,6 +78,7 @@ MappedFile::MappedFile(const std::filesystem::path& path) : path_(path) {
   if (data == nullptr) platform::throwFileError("cannot map file", path, error);
   data_ = static_cast<const std::uint8_t*>(data);
   size_ = file.size;
+  file_ = std::move(file.fd);
 }
 
 MappedFile::~MappedFile() {
@@ -96,6 +101,25 @@ void MappedFile::releaseBefore(std::uint64_t offset) {
   // the view is read-only, so nothing is lost. Failure only costs memory.
   ::VirtualUnlock(const_cast<std::uint8_t*>(data_) + released_, static_cast<SIZE_T>(end - released_));
   released_ = end;
+}
+
+void MappedFile::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const std::uint64_t position = offset + got;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, std::size_t{1} << 30));
+    DWORD read = 0;
+    if (::ReadFile(handleOf(file_), into.data() + got, want, &read, &at) == 0) {
+      if (::GetLastError() != ERROR_HANDLE_EOF) platform::throwLastWindowsError("cannot read file", path_);
+      read = 0;
+    }
+    // Shortened since it was mapped: as a lost page of the mapping reads.
+    if (read == 0) detail::throwMappedReadError(path_);
+    got += read;
+  }
 }
 
 // Holes are not looked for here: a run of zeros is read.

@@ -74,6 +74,44 @@ TEST(MappedReadGuard, HeaderParseOfAShortenedFileIsAnIoError) {
   }
 }
 
+// readAt reads through the file: the bytes as they are now, and past a new
+// end the same I/O error as a lost page of the mapping.
+TEST(MappedReadGuard, ReadAtReadsTheFileAndFailsPastItsEnd) {
+  const TempDir dir;
+  Bytes bytes(3 * pageBytes() + 100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+  test::writeFile(dir / "in", bytes);
+  const MappedFile mapped(dir / "in");
+  Bytes got(pageBytes() + 7);
+  mapped.readAt(pageBytes() - 3, got);
+  EXPECT_EQ(got, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(pageBytes() - 3),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(2 * pageBytes() + 4)));
+#ifdef _WIN32
+  std::error_code shortened;
+  fs::resize_file(dir / "in", pageBytes(), shortened);
+  if (shortened) GTEST_SKIP() << "the system does not let a mapped file be shortened: " << shortened.message();
+#else
+  fs::resize_file(dir / "in", pageBytes());
+#endif
+  const struct {
+    const char* what;
+    std::uint64_t offset;
+  } cases[] = {
+      {"across the new end", pageBytes() - 3},
+      {"wholly past it", 2 * pageBytes()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      mapped.readAt(c.offset, got);
+      ADD_FAILURE() << "no error";
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_EQ(e.code().value(), EIO);
+      EXPECT_EQ(e.path1(), dir / "in");
+    }
+  }
+}
+
 // A guard inside another hands the watch back when it ends: the outer read
 // still fails cleanly on a page that is gone, in a child so that a missing
 // guard cannot end the test run.

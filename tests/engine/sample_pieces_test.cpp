@@ -42,6 +42,21 @@ Bytes sourceBytes(std::uint64_t frames, std::uint64_t inBytes) {
   return bytes;
 }
 
+// A source of 4-byte frames after kSourceOffset bytes of header, each frame
+// holding its number, so that a conversion can tell which frames it was given.
+Bytes numberedFrames(std::uint64_t frames) {
+  Bytes bytes = sourceBytes(0, 4);
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(f >> (8 * b)));
+  }
+  return bytes;
+}
+
+// The number numberedFrames gave the first frame of in.
+std::uint64_t firstFrameNumber(std::span<const std::uint8_t> in) {
+  return std::uint64_t{in[0]} | std::uint64_t{in[1]} << 8 | std::uint64_t{in[2]} << 16 | std::uint64_t{in[3]} << 24;
+}
+
 // The stand-in conversion: each frame's first outBytes bytes in reverse.
 void reverseFrames(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::uint64_t frames,
                    std::uint64_t inBytes, std::uint64_t outBytes) {
@@ -145,18 +160,15 @@ TEST(SamplePieces, CancelOrFailureEndsWithinOnePiece) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
-    writeFile(dir / "in", sourceBytes(shape.frames, shape.sourceFrameBytes));
+    writeFile(dir / "in", numberedFrames(shape.frames));
     writeFile(dir / "out", kOld);
     std::atomic<int> started{0};
     std::atomic<int> startedAtStop{-1};
     int reports = 0;
     MappedFile mapped(dir / "in");
-    // Which piece a call converts, from where its source bytes lie.
-    const std::uint8_t* firstFrame = mapped.view().bytes(kSourceOffset, 1).data();
     const ConvertFrames convert = [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece,
                                       std::uint64_t frames) {
-      const auto index = static_cast<std::uint64_t>(in.data() - firstFrame) /
-                         (shape.framesPerPiece * shape.sourceFrameBytes);
+      const auto index = firstFrameNumber(in) / shape.framesPerPiece;
       if (index == c.failingPiece) {
         startedAtStop = started.load();
         throw std::runtime_error("piece failed");
@@ -204,17 +216,14 @@ TEST(SamplePieces, RefusedPieceEndsThePassWithinOnePiece) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
-    const Bytes source = sourceBytes(shape.frames, shape.sourceFrameBytes);
+    const Bytes source = numberedFrames(shape.frames);
     writeFile(dir / "in", source);
     writeFile(dir / "out", kOld);
     std::atomic<int> started{0};
     std::atomic<int> startedAtRefusal{-1};
     std::atomic<bool> refusedConverted{false};
     MappedFile mapped(dir / "in");
-    const std::uint8_t* firstFrame = mapped.view().bytes(kSourceOffset, 1).data();
-    const auto indexOf = [&](std::span<const std::uint8_t> in) {
-      return static_cast<std::uint64_t>(in.data() - firstFrame) / (shape.framesPerPiece * shape.sourceFrameBytes);
-    };
+    const auto indexOf = [&](std::span<const std::uint8_t> in) { return firstFrameNumber(in) / shape.framesPerPiece; };
     const CheckFrames check = [&](std::span<const std::uint8_t> in, std::uint64_t) {
       if (indexOf(in) != c.refusedPiece) return true;
       startedAtRefusal = started.load();
