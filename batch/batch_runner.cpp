@@ -797,7 +797,7 @@ class ParallelRun {
 }  // namespace
 
 int defaultJobCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = platform::usableCores();
   return std::clamp(static_cast<int>(cores), 1, kMostDefaultJobs);
 }
 

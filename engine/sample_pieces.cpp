@@ -1,7 +1,5 @@
 #include "engine/sample_pieces.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "engine/piece_buffer.h"
+#include "platform/system.h"
 
 namespace korvalt {
 
@@ -169,17 +168,6 @@ class HelperLane {
   std::thread thread_;
 };
 
-// The cores this process may run on: a second lane only pays where there is
-// a second core to run it.
-unsigned usableCores() {
-#ifdef __linux__
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::thread::hardware_concurrency();
-}
-
 }  // namespace
 
 void writeSamplePieces(MappedFile& source, const SamplePieces& shape, const ConvertFrames& convert, OutputFile& out,
@@ -237,7 +225,8 @@ SamplePass writeSamplePieces(MappedFile& source, const SamplePieces& shape, cons
 
   // Declared after everything it uses, so that it is joined before they go.
   std::optional<HelperLane> helper;
-  if (lanes.count > 1 && usableCores() != 1) helper.emplace(lanes);
+  // A second lane only pays where a second core can run it.
+  if (lanes.count > 1 && platform::usableCores() != 1) helper.emplace(lanes);
   for (Step step; (step = lanes.runNext(buffer, input, false)) != Step::nothingLeft;) {
     if (step == Step::refused) break;
     if (step == Step::tooFarAhead) awaitReady();

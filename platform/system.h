@@ -86,6 +86,11 @@ DigitGrouping digitGrouping();
 // environment is all there is.
 std::string userInterfaceLanguage();
 
+// The cores this process may run on: on Linux those of its CPU affinity
+// mask (taskset, a container's cpuset), elsewhere the machine's; 0 when it
+// cannot be told.
+unsigned usableCores();
+
 // The running program's file; empty when it cannot be found.
 std::filesystem::path executablePath();
 

@@ -1,11 +1,15 @@
 #include "platform/system.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <thread>
 
 namespace korvalt::platform {
 
@@ -26,6 +30,19 @@ std::size_t terminalColumns(std::FILE* stream) {
   winsize size{};
   if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0) return size.ws_col;
   return 0;
+}
+
+unsigned usableCores() {
+#ifdef __linux__
+  // A mask wider than cpu_set_t (over 1024 CPUs) fails; the count below is
+  // then all there is.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+#endif
+  return std::thread::hardware_concurrency();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_error.h"
@@ -41,6 +42,8 @@ void prepareConsoleProgram() {
   // Error boxes for a missing disk and the like would stop a batch.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
+
+unsigned usableCores() { return std::thread::hardware_concurrency(); }
 
 namespace {
 HANDLE handleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))); }

@@ -2,6 +2,9 @@
 #include "engine/output_file.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <atomic>
 #include <map>
@@ -10,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system.h"
 #include "tests/support/chunk_builder.h"
 #ifndef KORVALT_NO_SNDFILE
 #include "tests/support/sndfile_reader.h"
@@ -336,8 +340,36 @@ TEST(RunBatch, ProgressCountsSourceBytes) {
 }
 
 TEST(DefaultJobCount, CoresAtMostEight) {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = static_cast<int>(platform::usableCores());
   EXPECT_EQ(defaultJobCount(), std::clamp(cores, 1, 8));
+}
+
+// On Linux the cores counted are those the process may run on (taskset):
+// this thread's mask narrowed to one, two and three of its cores.
+TEST(DefaultJobCount, FollowsTheAffinityMask) {
+#ifndef __linux__
+  GTEST_SKIP() << "CPU affinity masks are Linux's";
+#else
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+  }
+  for (std::size_t n = 1; n <= 3 && n <= allowed.size(); ++n) {
+    SCOPED_TRACE(n);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &some);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+    const unsigned usable = platform::usableCores();
+    const int jobs = defaultJobCount();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usable, n);
+    EXPECT_EQ(jobs, static_cast<int>(n));
+  }
+#endif
 }
 
 }  // namespace
