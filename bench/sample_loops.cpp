@@ -41,7 +41,7 @@ struct Size {
   std::size_t bytes;
 };
 
-constexpr Size kSizes[] = {{"1 MiB", std::size_t{1} << 20}, {"64 MiB", std::size_t{64} << 20}};
+constexpr Size kSizes[] = {{"2 MiB", std::size_t{2} << 20}, {"64 MiB", std::size_t{64} << 20}};
 
 constexpr const char* kMemcpy = "memcpy";
 

@@ -31,8 +31,8 @@ namespace {
 constexpr std::uint64_t kMaxRiffSize = 0xFFFFFFFF;
 // Block align is a 16-bit field.
 constexpr std::uint64_t kMaxFrameSize = 65535;
-// At most 1 MiB of sample data per write.
-constexpr std::uint64_t kPieceBytes = 1048576;
+// At most 2 MiB of sample data per write.
+constexpr std::uint64_t kPieceBytes = 2097152;
 constexpr double kRateTolerance = 0.001;
 // The frame count every format other than PCM is to state.
 Bytes factChunk(std::uint64_t frames) {

@@ -1,6 +1,6 @@
 #pragma once
 // The one loop that carries a file's sample frames from the source to the
-// output in pieces of about 1 MiB, for both directions.
+// output in pieces of about 2 MiB, for both directions.
 //
 // Two lanes take the pieces in turn: the caller's thread and one helper
 // thread each read a piece into a buffer of their own, convert it into

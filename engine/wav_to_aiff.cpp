@@ -34,8 +34,8 @@ constexpr std::uint64_t kMaxSsndSize = 4294966270;
 constexpr std::uint64_t kMaxFormSize = 0xFFFFFFFF;
 // numChannels of COMM is signed 16-bit.
 constexpr std::int64_t kMaxAiffChannels = 32767;
-// About 1 MiB of WAV data per write.
-constexpr std::uint64_t kPieceBytes = 1048576;
+// About 2 MiB of WAV data per write.
+constexpr std::uint64_t kPieceBytes = 2097152;
 
 // The AIFF-C version the FVER chunk names: that of May 1990.
 constexpr std::uint32_t kAifcVersion1 = 0xA2805140;

@@ -102,7 +102,7 @@ TEST(AiffToWav, SampleFormats) {
       {"20-bit stereo", "", 2, 20, 96000, 64},
       {"8-bit mono, odd data size", "", 1, 8, 22050, 3},
       {"32-bit stereo, AIFF-C NONE", "NONE", 2, 32, 44100, 200},
-      {"16-bit stereo, sowt, several pieces", "sowt", 2, 16, 44100, 262145},
+      {"16-bit stereo, sowt, several pieces", "sowt", 2, 16, 44100, 524289},
       {"8-bit mono, sowt", "sowt", 1, 8, 11025, 40},
       {"24-bit, in24", "in24", 2, 24, 44100, 30},
       {"16-bit, twos", "twos", 1, 16, 44100, 30},
@@ -316,16 +316,16 @@ TEST(AiffToWav, ASecondCommonSoundMarkerOrInstrumentChunkIsNamed) {
 
 TEST(AiffToWav, ProgressOncePerPiece) {
   const TempDir dir;
-  // 16-bit stereo: 262144 frames per MiB, 600000 frames in 3 pieces.
+  // 16-bit stereo: 524288 frames per piece of 2 MiB, 1200000 frames in 3 pieces.
   const Bytes aiff = ChunkFile::aiff()
-                         .chunk("COMM", test::commData(2, 600000, 16, test::extended80(44100)))
-                         .chunk("SSND", test::ssndData(Bytes(2400000, 0x01)))
+                         .chunk("COMM", test::commData(2, 1200000, 16, test::extended80(44100)))
+                         .chunk("SSND", test::ssndData(Bytes(4800000, 0x01)))
                          .build();
   writeFile(dir / "in.aif", aiff);
   std::vector<double> calls;
   convertAiffToWav(dir / "in.aif", dir / "out.wav", [&](double f) { calls.push_back(f); });
-  EXPECT_EQ(calls, (std::vector<double>{262144.0 / 600000.0, 524288.0 / 600000.0, 1.0}));
-  EXPECT_EQ(fs::file_size(dir / "out.wav"), 44u + 2400000u);
+  EXPECT_EQ(calls, (std::vector<double>{524288.0 / 1200000.0, 1048576.0 / 1200000.0, 1.0}));
+  EXPECT_EQ(fs::file_size(dir / "out.wav"), 44u + 4800000u);
 }
 
 // An AIFF file of 16-bit stereo frames whose SSND chunk holds soundBytes that

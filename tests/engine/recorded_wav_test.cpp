@@ -150,8 +150,8 @@ std::int32_t ramp(std::size_t i) {
   if (i < 5) return extremes[i];
   return static_cast<std::int32_t>((i * 40503U) % 16777216U) - 8388608;
 }
-// Silence for more than a piece (1 MiB of source), then the ramp.
-std::int32_t lateRamp(std::size_t i) { return i < 400000 ? 0 : ramp(i); }
+// Silence for more than a piece (2 MiB of source), then the ramp.
+std::int32_t lateRamp(std::size_t i) { return i < 800000 ? 0 : ramp(i); }
 // Values a test file of an audio library holds in the low bytes.
 std::int32_t libraryValues(std::size_t i) {
   static const std::int32_t values[] = {-96, 23052, 8388607, -8360672};
@@ -175,7 +175,7 @@ TEST(RecordedWav, SamplesInTheLowBytesOfTheirContainers) {
   } cases[] = {
       {"S24_LE: top byte repeats the sign", container32(2000, ramp, signOf, false), 2000, ramp, signOf, 24,
        {kLowOrder}},
-      {"S24_LE, silent for the first pieces", container32(900000, lateRamp, signOf, false), 900000, lateRamp, signOf,
+      {"S24_LE, silent for the first pieces", container32(1800000, lateRamp, signOf, false), 1800000, lateRamp, signOf,
        24, {kLowOrder}},
       {"left-justified, low byte zero", container32(2000, ramp, zero, true), 2000, ramp, zero, 24, {}},
       {"low bytes set, top byte not a sign", container32(2000, ramp, noise, false), 2000, ramp, noise, 32, {kWhole}},
@@ -190,7 +190,7 @@ TEST(RecordedWav, SamplesInTheLowBytesOfTheirContainers) {
        signOf, 24, {kLowOrder}},
       {"extensible, low bytes padded with zeros", container32(8, libraryValues, zero, false, true), 8,
        libraryValues, zero, 24, {kLowOrder}},
-      {"extensible, silent for the first pieces", container32(900000, lateRamp, signOf, false, true), 900000,
+      {"extensible, silent for the first pieces", container32(1800000, lateRamp, signOf, false, true), 1800000,
        lateRamp, signOf, 24, {kLowOrder}},
       {"extensible, bits set below the valid bits", container32(2000, ramp, noise, true, true), 2000, ramp, noise,
        32, {kWhole}},

@@ -74,7 +74,7 @@ TEST(WavToAiff, SampleFormats) {
   const std::vector<WavShape> shapes = {
       {"8-bit mono, odd sound size", 1, 1, 8, false, 22050, 5, true},
       {"16-bit stereo", 2, 2, 16, false, 44100, 1000, true},
-      {"24 bits in 32, two pieces", 2, 4, 24, true, 44100, 131073, true},
+      {"24 bits in 32, two pieces", 2, 4, 24, true, 44100, 262145, true},
       {"24-bit stereo", 2, 3, 24, false, 48000, 777, true},
       {"32-bit mono", 1, 4, 32, false, 96000, 100, true},
       {"12 bits in 16", 1, 2, 12, false, 8000, 50, true},
@@ -269,7 +269,7 @@ TEST(WavToAiff, FrameRemainderAndEmptyData) {
   }
 }
 
-// 3 million 16-bit stereo frames: 262144 frames per piece, 12 pieces.
+// 3 million 16-bit stereo frames: 524288 frames per piece, 6 pieces.
 TEST(WavToAiff, ProgressOncePerPiece) {
   const TempDir dir;
   const std::uint64_t dataBytes = 3000000ULL * 4;
@@ -280,8 +280,8 @@ TEST(WavToAiff, ProgressOncePerPiece) {
   test::writeSparseFile(dir / "in.wav", header.size() + dataBytes, {{0, header}});
   std::vector<double> calls;
   convertWavToAiff(dir / "in.wav", dir / "out.aif", [&](double f) { calls.push_back(f); });
-  ASSERT_EQ(calls.size(), 12u);
-  EXPECT_DOUBLE_EQ(calls[0], 262144.0 / 3000000.0);
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_DOUBLE_EQ(calls[0], 524288.0 / 3000000.0);
   EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
   EXPECT_EQ(calls.back(), 1.0);
   EXPECT_EQ(fs::file_size(dir / "out.aif"), 54 + dataBytes);

@@ -41,17 +41,17 @@ using Converter = ConversionResult (*)(const fs::path&, const OutputTarget&, con
 struct Direction {
   const char* name;
   Converter convert;
-  Bytes source;  // 16-bit stereo, 600000 frames: three pieces
+  Bytes source;  // 16-bit stereo, 1200000 frames: three pieces
 };
 
 std::vector<Direction> directions() {
-  const Bytes samples(2400000, 0x5A);
+  const Bytes samples(4800000, 0x5A);
   return {
       {"WAV to AIFF", convertWavToAiff,
        ChunkFile::wav().chunk("fmt ", test::fmtPcm(2, 44100, 16)).chunk("data", samples).build()},
       {"AIFF to WAV", convertAiffToWav,
        ChunkFile::aiff()
-           .chunk("COMM", test::commData(2, 600000, 16, test::extended80(44100)))
+           .chunk("COMM", test::commData(2, 1200000, 16, test::extended80(44100)))
            .chunk("SSND", test::ssndData(samples))
            .build()},
   };
