@@ -5,11 +5,21 @@
 #include <FLAC/stream_encoder.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "engine/conversion_error.h"
+#include "engine/core_share.h"
+#include "engine/flac_format.h"
+#include "engine/md5.h"
 #include "text/texts.h"
 
 namespace korvalt {
@@ -37,12 +47,16 @@ struct EncoderState {
   OutputFile* out = nullptr;
   std::uint64_t position = 0;
   std::exception_ptr error;
+  // Set when the encoding has failed: what libFLAC still writes as it is
+  // deleted is dropped.
+  bool discard = false;
 };
 
 FLAC__StreamEncoderWriteStatus writeEncoded(const FLAC__StreamEncoder* /*encoder*/, const FLAC__byte buffer[],
                                             std::size_t bytes, std::uint32_t /*samples*/, std::uint32_t /*frame*/,
                                             void* data) {
   auto& state = *static_cast<EncoderState*>(data);
+  if (state.discard) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
   try {
     std::span<const std::uint8_t> rest(buffer, bytes);
     // STREAMINFO is written again at the end, over its first version.
@@ -62,6 +76,7 @@ FLAC__StreamEncoderWriteStatus writeEncoded(const FLAC__StreamEncoder* /*encoder
 
 FLAC__StreamEncoderSeekStatus seekEncoded(const FLAC__StreamEncoder* /*encoder*/, FLAC__uint64 offset, void* data) {
   auto& state = *static_cast<EncoderState*>(data);
+  if (state.discard) return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
   if (offset > state.out->size()) return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
   state.position = offset;
   return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
@@ -171,40 +186,483 @@ void decodeError(const FLAC__StreamDecoder* /*decoder*/, FLAC__StreamDecoderErro
   }
 }
 
-}  // namespace
-
-bool flacCodecAvailable() { return true; }
-
-void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const std::function<void(const SampleSink&)>& produce) {
-  const std::unique_ptr<FLAC__StreamEncoder, EncoderDelete> encoder(FLAC__stream_encoder_new());
-  if (!encoder) throw std::bad_alloc();
-  FLAC__StreamEncoder* e = encoder.get();
+void configure(FLAC__StreamEncoder* e, const FlacEncoding& encoding) {
   FLAC__stream_encoder_set_channels(e, static_cast<std::uint32_t>(encoding.channels));
   FLAC__stream_encoder_set_bits_per_sample(e, static_cast<std::uint32_t>(encoding.bitsPerSample));
   FLAC__stream_encoder_set_sample_rate(e, encoding.sampleRate);
   FLAC__stream_encoder_set_compression_level(e, static_cast<std::uint32_t>(encoding.level));
+}
+
+// ---- Several encoders at once
+//
+// A large stream is cut into stretches of whole blocks, each encoded by an
+// encoder of its own on one of several threads. Frames of a fixed block size
+// do not depend on one another, so the stretches' frames are those one
+// encoder makes, but for the frame number in each header, which counts from
+// 0 in every stretch: it is set to the frame's place in the whole stream and
+// both checksums are computed again. The calling thread writes the stretches
+// in order and computes the MD5 signature over the samples.
+
+std::atomic<unsigned>& forcedThreads() {
+  static std::atomic<unsigned> threads{0};
+  return threads;
+}
+
+// About this much of the samples, as the signature takes them, per stretch:
+// a few stretches per thread are in memory at once.
+constexpr std::uint64_t kStretchBytes = std::uint64_t{2} << 20;
+// Streams smaller than this go through one encoder: starting threads costs
+// more than they save.
+constexpr std::uint64_t kThreadedBytes = std::uint64_t{8} << 20;
+
+// A sample's bytes in the signature's input: little-endian, as few bytes
+// as the bits take.
+std::uint64_t signatureBytes(const FlacEncoding& encoding) {
+  return static_cast<std::uint64_t>((encoding.bitsPerSample + 7) / 8);
+}
+
+void appendSignatureBytes(std::span<const std::int32_t> samples, std::uint64_t bytes, Bytes& into) {
+  const std::size_t at = into.size();
+  into.resize(at + samples.size() * static_cast<std::size_t>(bytes));
+  std::uint8_t* out = into.data() + at;
+  for (const std::int32_t sample : samples) {
+    const auto value = static_cast<std::uint32_t>(sample);
+    for (std::uint64_t i = 0; i < bytes; ++i) *out++ = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// CRC-8 (x^8 + x^2 + x + 1) of frame headers and CRC-16 (x^16 + x^15 + x^2 + 1)
+// of whole frames, both from 0, the high bit first.
+struct CrcTables {
+  std::array<std::uint8_t, 256> crc8{};
+  std::array<std::uint16_t, 256> crc16{};
+  CrcTables() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      unsigned c8 = byte;
+      unsigned c16 = byte << 8;
+      for (int bit = 0; bit < 8; ++bit) {
+        c8 = (c8 & 0x80) != 0 ? (c8 << 1) ^ 0x07 : c8 << 1;
+        c16 = (c16 & 0x8000) != 0 ? (c16 << 1) ^ 0x8005 : c16 << 1;
+      }
+      crc8[byte] = static_cast<std::uint8_t>(c8);
+      crc16[byte] = static_cast<std::uint16_t>(c16);
+    }
+  }
+};
+
+const CrcTables& crcTables() {
+  static const CrcTables tables;
+  return tables;
+}
+
+std::uint8_t crc8(std::span<const std::uint8_t> bytes) {
+  const CrcTables& t = crcTables();
+  std::uint8_t crc = 0;
+  for (const std::uint8_t byte : bytes) crc = t.crc8[crc ^ byte];
+  return crc;
+}
+
+std::uint16_t crc16(std::span<const std::uint8_t> bytes, std::uint16_t crc = 0) {
+  const CrcTables& t = crcTables();
+  for (const std::uint8_t byte : bytes) {
+    crc = static_cast<std::uint16_t>((crc << 8) ^ t.crc16[(crc >> 8) ^ byte]);
+  }
+  return crc;
+}
+
+// How many bytes the header's UTF-8 coded number takes, from its first byte;
+// 0 for a byte no number starts with.
+std::size_t codedNumberBytes(std::uint8_t first) {
+  if ((first & 0x80) == 0) return 1;
+  for (std::size_t bytes = 2; bytes <= 7; ++bytes) {
+    const auto mask = static_cast<std::uint8_t>(0xFF00 >> (bytes + 1));
+    const auto lead = static_cast<std::uint8_t>(0xFF00 >> bytes);
+    if ((first & mask) == lead) return bytes;
+  }
+  return 0;
+}
+
+void appendCodedNumber(std::uint64_t value, Bytes& into) {
+  if (value < 0x80) {
+    into.push_back(static_cast<std::uint8_t>(value));
+    return;
+  }
+  std::size_t bytes = 2;
+  while (bytes < 7 && value >= (std::uint64_t{1} << (5 * bytes + 1))) ++bytes;
+  into.push_back(static_cast<std::uint8_t>((0xFF00 >> bytes) | (value >> (6 * (bytes - 1)))));
+  for (std::size_t i = bytes - 1; i-- > 0;) into.push_back(static_cast<std::uint8_t>(0x80 | ((value >> (6 * i)) & 0x3F)));
+}
+
+// Appends frame, one whole frame of a fixed-block-size stream, with number
+// as its frame number and both checksums made again; false when frame is
+// no such frame with its checksums right.
+bool appendRenumbered(std::span<const std::uint8_t> frame, std::uint64_t number, Bytes& into) {
+  if (frame.size() < 7 || frame[0] != 0xFF || frame[1] != 0xF8) return false;
+  const std::size_t numberBytes = codedNumberBytes(frame[4]);
+  if (numberBytes == 0 || numberBytes > 6) return false;
+  const unsigned blockCode = frame[2] >> 4;
+  const unsigned rateCode = frame[2] & 0x0F;
+  const std::size_t extra = (blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0) +
+                            (rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0);
+  const std::size_t header = 4 + numberBytes + extra;
+  if (frame.size() < header + 3 || crc8(frame.first(header)) != frame[header]) return false;
+  const std::span<const std::uint8_t> body = frame.subspan(header + 1, frame.size() - header - 3);
+  const std::uint16_t stored = static_cast<std::uint16_t>((frame[frame.size() - 2] << 8) | frame[frame.size() - 1]);
+  if (crc16(body, crc16(frame.first(header + 1))) != stored) return false;
+
+  const std::size_t at = into.size();
+  into.insert(into.end(), frame.begin(), frame.begin() + 4);
+  appendCodedNumber(number, into);
+  into.insert(into.end(), frame.begin() + static_cast<std::ptrdiff_t>(4 + numberBytes),
+              frame.begin() + static_cast<std::ptrdiff_t>(header));
+  into.push_back(crc8(std::span<const std::uint8_t>(into).subspan(at)));
+  const std::uint16_t headerCrc = crc16(std::span<const std::uint8_t>(into).subspan(at));
+  into.insert(into.end(), body.begin(), body.end());
+  const std::uint16_t crc = crc16(body, headerCrc);
+  into.push_back(static_cast<std::uint8_t>(crc >> 8));
+  into.push_back(static_cast<std::uint8_t>(crc));
+  return true;
+}
+
+struct EncodedStretch {
+  std::uint64_t index = 0;
+  Bytes frames;     // numbered for their place in the stream
+  Bytes signature;  // the samples as the MD5 signature takes them
+  std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();  // frame bytes
+  std::uint64_t largest = 0;
+};
+
+// What a stretch's encoder writes: its own metadata is dropped, each frame
+// is kept renumbered. libFLAC hands over one frame per call; the checks of
+// the frame's header and checksums make sure of it.
+struct StretchCapture {
+  EncodedStretch* stretch = nullptr;
+  std::uint64_t firstNumber = 0;  // in the stream, of the stretch's first frame
+  std::uint32_t nextFrame = 0;    // the frame number libFLAC is to give next
+  bool faulty = false;
+  std::exception_ptr error;
+};
+
+FLAC__StreamEncoderWriteStatus captureFrame(const FLAC__StreamEncoder* /*encoder*/, const FLAC__byte buffer[],
+                                            std::size_t bytes, std::uint32_t samples, std::uint32_t frame,
+                                            void* data) {
+  auto& capture = *static_cast<StretchCapture*>(data);
+  if (samples == 0 || capture.stretch == nullptr) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+  try {
+    EncodedStretch& stretch = *capture.stretch;
+    const std::size_t before = stretch.frames.size();
+    if (frame != capture.nextFrame ||
+        !appendRenumbered({buffer, bytes}, capture.firstNumber + frame, stretch.frames)) {
+      capture.faulty = true;
+      return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+    ++capture.nextFrame;
+    const std::uint64_t size = stretch.frames.size() - before;
+    stretch.smallest = std::min(stretch.smallest, size);
+    stretch.largest = std::max(stretch.largest, size);
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+  } catch (...) {
+    capture.error = std::current_exception();
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  }
+}
+
+// The threads that encode the stretches, and the stretches encoded but not
+// yet taken: no thread starts a stretch more than a window ahead of the
+// one the caller takes next.
+class StretchLanes {
+ public:
+  StretchLanes(const FlacEncoding& encoding, const FlacSamples& samples, std::uint64_t stretchFrames,
+               std::uint64_t blockSize, unsigned threads)
+      : encoding_(encoding),
+        samples_(samples),
+        stretchFrames_(stretchFrames),
+        blockSize_(blockSize),
+        count_((encoding.frames + stretchFrames - 1) / stretchFrames),
+        slots_(2 * static_cast<std::size_t>(threads)) {
+    for (unsigned i = 0; i < threads; ++i) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // as many as the system gives
+      }
+    }
+  }
+  ~StretchLanes() {
+    stop(nullptr);
+    for (std::thread& thread : threads_) thread.join();
+  }
+  StretchLanes(const StretchLanes&) = delete;
+  StretchLanes& operator=(const StretchLanes&) = delete;
+
+  bool running() const { return !threads_.empty(); }
+  std::uint64_t count() const { return count_; }
+  std::uint64_t framesBefore(std::uint64_t index) const { return std::min(encoding_.frames, index * stretchFrames_); }
+
+  // Waits for stretch index, the one after the last taken; rethrows the
+  // first failure of a thread.
+  EncodedStretch take(std::uint64_t index) {
+    std::unique_lock lock(mutex_);
+    std::optional<EncodedStretch>& slot = slots_[index % slots_.size()];
+    changed_.wait(lock, [&] { return failure_ || (slot && slot->index == index); });
+    if (failure_) std::rethrow_exception(failure_);
+    EncodedStretch stretch = std::move(*slot);
+    slot.reset();
+    taken_ = index + 1;
+    lock.unlock();
+    changed_.notify_all();
+    return stretch;
+  }
+
+  void stop(const std::exception_ptr& error) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (error && !failure_) failure_ = error;
+      stopped_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void work() {
+    try {
+      StretchCapture capture;
+      const std::unique_ptr<FLAC__StreamEncoder, EncoderDelete> encoder(FLAC__stream_encoder_new());
+      if (!encoder) throw std::bad_alloc();
+      for (;;) {
+        std::uint64_t index = 0;
+        {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return stopped_ || next_ >= count_ || next_ < taken_ + slots_.size(); });
+          if (stopped_ || next_ >= count_) return;
+          index = next_++;
+        }
+        EncodedStretch stretch = encode(encoder.get(), capture, index);
+        {
+          const std::lock_guard lock(mutex_);
+          slots_[index % slots_.size()] = std::move(stretch);
+        }
+        changed_.notify_all();
+      }
+    } catch (...) {
+      stop(std::current_exception());
+    }
+  }
+
+  EncodedStretch encode(FLAC__StreamEncoder* e, StretchCapture& capture, std::uint64_t index) {
+    const std::uint64_t first = index * stretchFrames_;
+    const std::uint64_t frames = std::min(stretchFrames_, encoding_.frames - first);
+    EncodedStretch stretch;
+    stretch.index = index;
+    stretch.signature.reserve(static_cast<std::size_t>(frames * static_cast<std::uint64_t>(encoding_.channels) *
+                                                       signatureBytes(encoding_)));
+    capture = StretchCapture{&stretch, first / blockSize_, 0, false, nullptr};
+    configure(e, encoding_);
+    FLAC__stream_encoder_set_total_samples_estimate(e, frames);
+    if (FLAC__stream_encoder_init_stream(e, captureFrame, nullptr, nullptr, nullptr, &capture) !=
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+      throw encoderError(e);
+    }
+    const auto failed = [&]() -> ConversionError {
+      if (capture.faulty) {
+        return ConversionError::unsupported(
+            formatText(tr("the FLAC encoder failed (%@)"), {"a frame came in pieces"}));
+      }
+      return encoderError(e);
+    };
+    try {
+      const std::uint64_t bytes = signatureBytes(encoding_);
+      std::uint64_t given = 0;
+      samples_.produce(first, frames, [&](std::span<const std::int32_t> interleaved, std::uint64_t count) {
+        appendSignatureBytes(interleaved, bytes, stretch.signature);
+        if (!FLAC__stream_encoder_process_interleaved(e, interleaved.data(), static_cast<std::uint32_t>(count))) {
+          if (capture.error) std::rethrow_exception(capture.error);
+          throw failed();
+        }
+        given += count;
+      });
+      if (given != frames) throw ConversionError::unsupported(tr("the FLAC encoder failed (%@)"));
+      const bool finished = FLAC__stream_encoder_finish(e);
+      if (capture.error) std::rethrow_exception(capture.error);
+      if (!finished) throw failed();
+    } catch (...) {
+      // What the encoder still holds goes nowhere.
+      capture.stretch = nullptr;
+      static_cast<void>(FLAC__stream_encoder_finish(e));
+      throw;
+    }
+    capture.stretch = nullptr;
+    return stretch;
+  }
+
+  const FlacEncoding& encoding_;
+  const FlacSamples& samples_;
+  const std::uint64_t stretchFrames_;
+  const std::uint64_t blockSize_;
+  const std::uint64_t count_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t next_ = 0;   // the next stretch a thread starts
+  std::uint64_t taken_ = 0;  // stretches the caller has taken
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::optional<EncodedStretch>> slots_;
+  std::vector<std::thread> threads_;  // last, so that they end before the rest goes
+};
+
+// The STREAMINFO fields known only once every frame is written: the frame
+// sizes, the sample count and the MD5 signature, from the minimum frame size
+// on.
+Bytes finalStreamInfo(const FlacEncoding& encoding, std::uint64_t smallest, std::uint64_t largest,
+                      const std::array<std::uint8_t, 16>& md5) {
+  Bytes bytes;
+  const auto put = [&](std::uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  put(smallest, 3);
+  put(largest, 3);
+  const std::uint64_t fields = (std::uint64_t{encoding.sampleRate} << 44) |
+                               (static_cast<std::uint64_t>(encoding.channels - 1) << 41) |
+                               (static_cast<std::uint64_t>(encoding.bitsPerSample - 1) << 36) |
+                               (encoding.frames & 0xFFFFFFFFFULL);
+  put(fields, 8);
+  bytes.insert(bytes.end(), md5.begin(), md5.end());
+  return bytes;
+}
+
+FLAC__StreamEncoderWriteStatus dropWritten(const FLAC__StreamEncoder* /*encoder*/, const FLAC__byte* /*buffer*/,
+                                           std::size_t /*bytes*/, std::uint32_t /*samples*/,
+                                           std::uint32_t /*frame*/, void* /*data*/) {
+  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+// The block size the encoder chooses for the level, known once it has started.
+std::uint64_t levelBlockSize(const FlacEncoding& encoding) {
+  const std::unique_ptr<FLAC__StreamEncoder, EncoderDelete> probe(FLAC__stream_encoder_new());
+  if (!probe) throw std::bad_alloc();
+  configure(probe.get(), encoding);
+  if (FLAC__stream_encoder_init_stream(probe.get(), dropWritten, nullptr, nullptr, nullptr, nullptr) !=
+      FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+    throw encoderError(probe.get());
+  }
+  const std::uint64_t blockSize = FLAC__stream_encoder_get_blocksize(probe.get());
+  static_cast<void>(FLAC__stream_encoder_finish(probe.get()));
+  if (blockSize == 0) throw encoderError(probe.get());
+  return blockSize;
+}
+
+// Offset of the minimum frame size within STREAMINFO's data.
+constexpr std::uint64_t kFrameSizesOffset = 4;
+
+// The stream on several threads; false, with nothing written, when no
+// thread could be started.
+bool encodeOnThreads(OutputFile& out, const FlacEncoding& encoding, const FlacSamples& samples,
+                     std::uint64_t blockSize, std::uint64_t stretchFrames, unsigned threads) {
+  StretchLanes lanes(encoding, samples, stretchFrames, blockSize, threads);
+  if (!lanes.running()) return false;
+
+  // The metadata as one encoder writes it, from an encoder given no samples.
+  const std::uint64_t streamStart = out.size();
+  {
+    EncoderState state{&out, streamStart, nullptr};
+    const std::unique_ptr<FLAC__StreamEncoder, EncoderDelete> head(FLAC__stream_encoder_new());
+    if (!head) throw std::bad_alloc();
+    configure(head.get(), encoding);
+    FLAC__stream_encoder_set_total_samples_estimate(head.get(), encoding.frames);
+    std::vector<Metadata> blocks = metadataBlocks(encoding);
+    std::vector<FLAC__StreamMetadata*> pointers;
+    for (const Metadata& block : blocks) pointers.push_back(block.get());
+    FLAC__stream_encoder_set_metadata(head.get(), pointers.data(), static_cast<std::uint32_t>(pointers.size()));
+    const bool started = FLAC__stream_encoder_init_stream(head.get(), writeEncoded, seekEncoded, tellEncoded,
+                                                          nullptr, &state) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    if (state.error) std::rethrow_exception(state.error);
+    if (!started) throw encoderError(head.get());
+    const bool finished = FLAC__stream_encoder_finish(head.get());
+    if (state.error) std::rethrow_exception(state.error);
+    if (!finished) throw encoderError(head.get());
+  }
+
+  Md5 md5;
+  std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t largest = 0;
+  for (std::uint64_t index = 0; index < lanes.count(); ++index) {
+    const EncodedStretch stretch = lanes.take(index);
+    md5.update(stretch.signature);
+    out.append(stretch.frames);
+    smallest = std::min(smallest, stretch.smallest);
+    largest = std::max(largest, stretch.largest);
+    if (samples.written) samples.written(lanes.framesBefore(index + 1));
+  }
+  out.writeAt(streamStart + kFlacMarkerBytes + kFlacBlockHeaderBytes + kFrameSizesOffset,
+              finalStreamInfo(encoding, smallest, largest, md5.finish()));
+  return true;
+}
+
+void encodeOnOneThread(OutputFile& out, const FlacEncoding& encoding, const FlacSamples& samples) {
+  EncoderState state{&out, out.size(), nullptr};
+  // Declared after the state, so that libFLAC is done with it first.
+  const std::unique_ptr<FLAC__StreamEncoder, EncoderDelete> encoder(FLAC__stream_encoder_new());
+  if (!encoder) throw std::bad_alloc();
+  FLAC__StreamEncoder* e = encoder.get();
+  configure(e, encoding);
   FLAC__stream_encoder_set_total_samples_estimate(e, encoding.frames);
   std::vector<Metadata> blocks = metadataBlocks(encoding);
   std::vector<FLAC__StreamMetadata*> pointers;
   for (const Metadata& block : blocks) pointers.push_back(block.get());
   FLAC__stream_encoder_set_metadata(e, pointers.data(), static_cast<std::uint32_t>(pointers.size()));
 
-  EncoderState state{&out, out.size(), nullptr};
   if (FLAC__stream_encoder_init_stream(e, writeEncoded, seekEncoded, tellEncoded, nullptr, &state) !=
       FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
     throw encoderError(e);
   }
   if (state.error) std::rethrow_exception(state.error);
-  produce([&](std::span<const std::int32_t> interleaved, std::uint64_t frames) {
-    if (!FLAC__stream_encoder_process_interleaved(e, interleaved.data(), static_cast<std::uint32_t>(frames))) {
-      if (state.error) std::rethrow_exception(state.error);
-      throw encoderError(e);
-    }
-  });
+  try {
+    std::uint64_t done = 0;
+    samples.produce(0, encoding.frames, [&](std::span<const std::int32_t> interleaved, std::uint64_t frames) {
+      if (!FLAC__stream_encoder_process_interleaved(e, interleaved.data(), static_cast<std::uint32_t>(frames))) {
+        if (state.error) std::rethrow_exception(state.error);
+        throw encoderError(e);
+      }
+      done += frames;
+      if (samples.written) samples.written(done);
+    });
+  } catch (...) {
+    state.discard = true;
+    throw;
+  }
   const bool finished = FLAC__stream_encoder_finish(e);
   if (state.error) std::rethrow_exception(state.error);
   if (!finished) throw encoderError(e);
 }
+
+}  // namespace
+
+bool flacCodecAvailable() { return true; }
+
+void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const FlacSamples& samples) {
+  const std::uint64_t frameBytes = static_cast<std::uint64_t>(encoding.channels) * signatureBytes(encoding);
+  const unsigned forced = forcedThreads().load();
+  if (forced == 1 || (forced == 0 && encoding.frames * frameBytes < kThreadedBytes)) {
+    encodeOnOneThread(out, encoding, samples);
+    return;
+  }
+  const std::uint64_t blockSize = levelBlockSize(encoding);
+  const std::uint64_t stretchFrames = blockSize * std::max<std::uint64_t>(1, kStretchBytes / (blockSize * frameBytes));
+  const std::uint64_t stretches = (encoding.frames + stretchFrames - 1) / stretchFrames;
+  // The calling thread writes and signs; the others encode.
+  std::optional<CoreShare> cores;
+  unsigned threads = forced;
+  if (threads == 0 && stretches > 1) {
+    cores.emplace(static_cast<unsigned>(std::min<std::uint64_t>(stretches, usableCores() - 1)));
+    threads = cores->count();
+  }
+  if (threads == 0 || !encodeOnThreads(out, encoding, samples, blockSize, stretchFrames, threads)) {
+    encodeOnOneThread(out, encoding, samples);
+  }
+}
+
+void detail::setFlacEncoderThreads(unsigned threads) { forcedThreads().store(threads); }
 
 void decodeFlac(ByteView file, std::uint64_t expectedFrames, const SampleSink& take,
                 const std::function<void(std::uint64_t)>& consumed) {

@@ -31,11 +31,29 @@ struct FlacEncoding {
   std::vector<Bytes> applications;    // APPLICATION blocks' data: 4-byte id, then the data
 };
 
+// The samples to encode. produce hands the frames from first on, count of
+// them, to the sink in order, in pieces; it may run on several threads at
+// once, each with a range of its own. written is told on the encoding
+// thread, in order, how many frames from the start are encoded into the
+// output; what it throws (a cancel) ends the encoding.
+struct FlacSamples {
+  std::function<void(std::uint64_t first, std::uint64_t count, const SampleSink& sink)> produce;
+  std::function<void(std::uint64_t frames)> written;
+};
+
 // Writes the FLAC stream at the end of out: its metadata, then the frames
-// of the samples that produce hands to the sink it is given, in order;
-// STREAMINFO gets the MD5 signature at the end. What produce throws passes
-// through; an encoder failure is a ConversionError.
-void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const std::function<void(const SampleSink&)>& produce);
+// of the samples, with the MD5 signature in STREAMINFO. A large stream is
+// encoded in stretches on several threads, as many as there are cores not
+// held by other conversions; its frames are the same as one encoder's. What
+// produce or written throws passes through; an encoder failure is a
+// ConversionError.
+void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const FlacSamples& samples);
+
+namespace detail {
+// For tests: the threads to encode on whatever the stream's size and the
+// cores (1: one encoder on the calling thread); 0 for the usual choice.
+void setFlacEncoderThreads(unsigned threads);
+}  // namespace detail
 
 // Decodes every frame of a whole FLAC file in order, handing each frame's
 // samples to take, and checks the MD5 signature where the file has one.

@@ -13,10 +13,9 @@ namespace {
 
 bool flacCodecAvailable() { return false; }
 
-void encodeFlac(OutputFile& /*out*/, const FlacEncoding& /*encoding*/,
-                const std::function<void(const SampleSink&)>& /*produce*/) {
-  missing();
-}
+void encodeFlac(OutputFile& /*out*/, const FlacEncoding& /*encoding*/, const FlacSamples& /*samples*/) { missing(); }
+
+void detail::setFlacEncoderThreads(unsigned /*threads*/) {}
 
 void decodeFlac(ByteView /*file*/, std::uint64_t /*expectedFrames*/, const SampleSink& /*take*/,
                 const std::function<void(std::uint64_t)>& /*consumed*/) {

@@ -44,11 +44,10 @@ void checkIntegerSamples(const Sound& sound) {
   }
 }
 
-// The samples of a WAV or AIFF sound as signed values of their containers.
-// The pages read are given back as it goes, so a huge source is not held in memory.
-void produceStoredSamples(MappedFile& mapped, const Sound& sound, const SampleSink& sink,
-                          const ProgressCallback& progress) {
-  const ByteView file = mapped.view();
+// The samples of a WAV or AIFF sound as signed values of their containers,
+// count frames from first on, in pieces.
+void produceStoredSamples(ByteView file, const Sound& sound, std::uint64_t first, std::uint64_t count,
+                          const SampleSink& sink) {
   const auto bytes = static_cast<std::uint64_t>(sound.encoding.containerBytes);
   const std::uint64_t frameBytes = bytes * static_cast<std::uint64_t>(sound.channels);
   const bool little = sound.encoding.byteOrder == ByteOrder::littleEndian;
@@ -56,8 +55,8 @@ void produceStoredSamples(MappedFile& mapped, const Sound& sound, const SampleSi
   const int shift = static_cast<int>(32 - 8 * bytes);
   const std::uint64_t perPiece = std::max<std::uint64_t>(1, kPieceBytes / frameBytes);
   std::vector<std::int32_t> samples;
-  for (std::uint64_t done = 0; done < sound.frames;) {
-    const std::uint64_t frames = std::min(perPiece, sound.frames - done);
+  for (std::uint64_t done = first; done < first + count;) {
+    const std::uint64_t frames = std::min(perPiece, first + count - done);
     const auto in = file.bytes(static_cast<std::uint64_t>(sound.data.offset) + done * frameBytes, frames * frameBytes);
     samples.resize(static_cast<std::size_t>(frames * static_cast<std::uint64_t>(sound.channels)));
     const std::uint8_t* p = in.data();
@@ -74,9 +73,18 @@ void produceStoredSamples(MappedFile& mapped, const Sound& sound, const SampleSi
     }
     sink(samples, frames);
     done += frames;
-    mapped.releaseBefore(static_cast<std::uint64_t>(sound.data.offset) + done * frameBytes);
-    if (progress) progress(static_cast<double>(done) / static_cast<double>(sound.frames));
   }
+}
+
+// After the frames below done are carried: the source pages read for them
+// are given back, so that a huge source is not held in memory, and progress
+// is told.
+void carriedStoredSamples(MappedFile& mapped, const Sound& sound, std::uint64_t done,
+                          const ProgressCallback& progress) {
+  const std::uint64_t frameBytes =
+      static_cast<std::uint64_t>(sound.encoding.containerBytes) * static_cast<std::uint64_t>(sound.channels);
+  mapped.releaseBefore(static_cast<std::uint64_t>(sound.data.offset) + done * frameBytes);
+  if (progress) progress(static_cast<double>(done) / static_cast<double>(sound.frames));
 }
 
 std::vector<std::string> vorbisComments(const Sound& sound, const ConversionOptions& options) {
@@ -155,10 +163,13 @@ ConversionResult convertToFlac(const std::filesystem::path& source, SoundFormat 
   const Sound sound = soundOfFile(mapped, sourceFormat, options.extraFormats);
   FlacPlan plan = planFlac(sound, sourceFormat, options);
   OutputFile out(output, {});
-  guardedMappedRead(mapped, [&] {
-    encodeFlac(out, plan.encoding,
-               [&](const SampleSink& sink) { produceStoredSamples(mapped, sound, sink, progress); });
-  });
+  FlacSamples samples;
+  // Several threads may read at once, each under a guard of its own.
+  samples.produce = [&](std::uint64_t first, std::uint64_t count, const SampleSink& sink) {
+    guardedMappedRead(mapped, [&] { produceStoredSamples(mapped.view(), sound, first, count, sink); });
+  };
+  samples.written = [&](std::uint64_t done) { carriedStoredSamples(mapped, sound, done, progress); };
+  guardedMappedRead(mapped, [&] { encodeFlac(out, plan.encoding, samples); });
   if (progress && sound.frames == 0) progress(1.0);
   ConversionResult result{output.path, std::move(plan.container.summary), std::move(plan.container.warnings)};
   result.outputURL = out.commit();
@@ -199,7 +210,11 @@ ConversionResult convertSound(const std::filesystem::path& source, SoundFormat s
     if (sourceFormat == SoundFormat::flac) {
       decodeFlac(mapped.view(), plan.frames, write, [&](std::uint64_t read) { mapped.releaseBefore(read); });
     } else {
-      produceStoredSamples(mapped, sound, write, progress);
+      produceStoredSamples(mapped.view(), sound, 0, sound.frames,
+                           [&](std::span<const std::int32_t> samples, std::uint64_t frames) {
+                             write(samples, frames);
+                             carriedStoredSamples(mapped, sound, done, progress);
+                           });
     }
   });
   if (plan.dataSize % 2 == 1) {
