@@ -17,6 +17,7 @@
 #include "batch/ascii_case.h"
 #include "batch/batch_sources.h"
 #include "batch/folder_flushes.h"
+#include "engine/core_share.h"
 #include "platform/path_text.h"
 #include "platform/system.h"
 
@@ -552,6 +553,9 @@ class ParallelRun {
         slot.doneBytes.store(bytesOf(fraction, sizes_[*index]));
       };
       try {
+        // Held while converting: a conversion that spreads a file over
+        // threads of its own takes only the cores the other files leave.
+        const CoreShare core(1);
         if (callbacks_.convert) {
           report = callbacks_.convert(files_[*index].source, files_[*index].choices, files_[*index].options, progress);
         } else {

@@ -211,9 +211,6 @@ std::atomic<unsigned>& forcedThreads() {
 // About this much of the samples, as the signature takes them, per stretch:
 // a few stretches per thread are in memory at once.
 constexpr std::uint64_t kStretchBytes = std::uint64_t{2} << 20;
-// Streams smaller than this go through one encoder: starting threads costs
-// more than they save.
-constexpr std::uint64_t kThreadedBytes = std::uint64_t{8} << 20;
 
 // A sample's bytes in the signature's input: little-endian, as few bytes
 // as the bits take.
@@ -643,7 +640,7 @@ bool flacCodecAvailable() { return true; }
 void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const FlacSamples& samples) {
   const std::uint64_t frameBytes = static_cast<std::uint64_t>(encoding.channels) * signatureBytes(encoding);
   const unsigned forced = forcedThreads().load();
-  if (forced == 1 || (forced == 0 && encoding.frames * frameBytes < kThreadedBytes)) {
+  if (forced == 1 || (forced == 0 && encoding.frames * frameBytes < kFlacThreadedBytes)) {
     encodeOnOneThread(out, encoding, samples);
     return;
   }
