@@ -22,6 +22,10 @@
 #include "engine/md5.h"
 #include "text/texts.h"
 
+// Exported by libFLAC for its own command-line encoder, though not in its
+// public headers: the stretches' encoders need no signature of their own.
+extern "C" FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder, FLAC__bool value);
+
 namespace korvalt {
 
 namespace {
@@ -210,7 +214,7 @@ std::atomic<unsigned>& forcedThreads() {
 
 // About this much of the samples, as the signature takes them, per stretch:
 // a few stretches per thread are in memory at once.
-constexpr std::uint64_t kStretchBytes = std::uint64_t{2} << 20;
+constexpr std::uint64_t kStretchBytes = std::uint64_t{1} << 20;
 
 // A sample's bytes in the signature's input: little-endian, as few bytes
 // as the bits take.
@@ -290,9 +294,32 @@ void appendCodedNumber(std::uint64_t value, Bytes& into) {
   for (std::size_t i = bytes - 1; i-- > 0;) into.push_back(static_cast<std::uint8_t>(0x80 | ((value >> (6 * i)) & 0x3F)));
 }
 
+// The CRC-16 register after n zero bytes from the register value crc:
+// crc times x^(8n), modulo the polynomial.
+std::uint16_t crc16AfterZeros(std::uint16_t crc, std::uint64_t n) {
+  const auto times = [](std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+      product <<= 1;
+      if ((product & 0x10000) != 0) product ^= 0x18005;
+      if (((b >> bit) & 1) != 0) product ^= a;
+    }
+    return product;
+  };
+  std::uint32_t result = crc;
+  std::uint32_t power = 0x100;  // x^8
+  for (; n != 0; n >>= 1) {
+    if ((n & 1) != 0) result = times(result, power);
+    power = times(power, power);
+  }
+  return static_cast<std::uint16_t>(result);
+}
+
 // Appends frame, one whole frame of a fixed-block-size stream, with number
-// as its frame number and both checksums made again; false when frame is
-// no such frame with its checksums right.
+// as its frame number and both checksums made again; false when frame does
+// not start with such a header. The CRC-16 register runs over the header,
+// then the rest: the register after the rest differs by what the two
+// headers' registers differ by, carried through as many zero bytes.
 bool appendRenumbered(std::span<const std::uint8_t> frame, std::uint64_t number, Bytes& into) {
   if (frame.size() < 7 || frame[0] != 0xFF || frame[1] != 0xF8) return false;
   const std::size_t numberBytes = codedNumberBytes(frame[4]);
@@ -304,8 +331,7 @@ bool appendRenumbered(std::span<const std::uint8_t> frame, std::uint64_t number,
   const std::size_t header = 4 + numberBytes + extra;
   if (frame.size() < header + 3 || crc8(frame.first(header)) != frame[header]) return false;
   const std::span<const std::uint8_t> body = frame.subspan(header + 1, frame.size() - header - 3);
-  const std::uint16_t stored = static_cast<std::uint16_t>((frame[frame.size() - 2] << 8) | frame[frame.size() - 1]);
-  if (crc16(body, crc16(frame.first(header + 1))) != stored) return false;
+  const auto stored = static_cast<std::uint16_t>((frame[frame.size() - 2] << 8) | frame[frame.size() - 1]);
 
   const std::size_t at = into.size();
   into.insert(into.end(), frame.begin(), frame.begin() + 4);
@@ -314,8 +340,9 @@ bool appendRenumbered(std::span<const std::uint8_t> frame, std::uint64_t number,
               frame.begin() + static_cast<std::ptrdiff_t>(header));
   into.push_back(crc8(std::span<const std::uint8_t>(into).subspan(at)));
   const std::uint16_t headerCrc = crc16(std::span<const std::uint8_t>(into).subspan(at));
+  const std::uint16_t oldHeaderCrc = crc16(frame.first(header + 1));
+  const auto crc = static_cast<std::uint16_t>(stored ^ crc16AfterZeros(headerCrc ^ oldHeaderCrc, body.size()));
   into.insert(into.end(), body.begin(), body.end());
-  const std::uint16_t crc = crc16(body, headerCrc);
   into.push_back(static_cast<std::uint8_t>(crc >> 8));
   into.push_back(static_cast<std::uint8_t>(crc));
   return true;
@@ -331,11 +358,12 @@ struct EncodedStretch {
 
 // What a stretch's encoder writes: its own metadata is dropped, each frame
 // is kept renumbered. libFLAC hands over one frame per call; the checks of
-// the frame's header and checksums make sure of it.
+// each call's frame header and frame number make sure of it.
 struct StretchCapture {
   EncodedStretch* stretch = nullptr;
   std::uint64_t firstNumber = 0;  // in the stream, of the stretch's first frame
   std::uint32_t nextFrame = 0;    // the frame number libFLAC is to give next
+  std::uint64_t samples = 0;      // per channel, in the frames kept
   bool faulty = false;
   std::exception_ptr error;
 };
@@ -354,6 +382,7 @@ FLAC__StreamEncoderWriteStatus captureFrame(const FLAC__StreamEncoder* /*encoder
       return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
     }
     ++capture.nextFrame;
+    capture.samples += samples;
     const std::uint64_t size = stretch.frames.size() - before;
     stretch.smallest = std::min(stretch.smallest, size);
     stretch.largest = std::max(stretch.largest, size);
@@ -453,8 +482,9 @@ class StretchLanes {
     stretch.index = index;
     stretch.signature.reserve(static_cast<std::size_t>(frames * static_cast<std::uint64_t>(encoding_.channels) *
                                                        signatureBytes(encoding_)));
-    capture = StretchCapture{&stretch, first / blockSize_, 0, false, nullptr};
+    capture = StretchCapture{&stretch, first / blockSize_, 0, 0, false, nullptr};
     configure(e, encoding_);
+    FLAC__stream_encoder_set_do_md5(e, false);
     FLAC__stream_encoder_set_total_samples_estimate(e, frames);
     if (FLAC__stream_encoder_init_stream(e, captureFrame, nullptr, nullptr, nullptr, &capture) !=
         FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
@@ -463,7 +493,7 @@ class StretchLanes {
     const auto failed = [&]() -> ConversionError {
       if (capture.faulty) {
         return ConversionError::unsupported(
-            formatText(tr("the FLAC encoder failed (%@)"), {"a frame came in pieces"}));
+            formatText(tr("the FLAC encoder failed (%@)"), {"frames not handed over whole"}));
       }
       return encoderError(e);
     };
@@ -478,10 +508,13 @@ class StretchLanes {
         }
         given += count;
       });
-      if (given != frames) throw ConversionError::unsupported(tr("the FLAC encoder failed (%@)"));
       const bool finished = FLAC__stream_encoder_finish(e);
       if (capture.error) std::rethrow_exception(capture.error);
       if (!finished) throw failed();
+      if (given != frames || capture.samples != frames) {
+        capture.faulty = true;
+        throw failed();
+      }
     } catch (...) {
       // What the encoder still holds goes nowhere.
       capture.stretch = nullptr;

@@ -52,7 +52,7 @@ void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const FlacSamples
 // Streams whose samples take fewer bytes than this, at whole bytes per
 // sample, go through one encoder on the calling thread: starting threads
 // would cost more than they save.
-inline constexpr std::uint64_t kFlacThreadedBytes = std::uint64_t{8} << 20;
+inline constexpr std::uint64_t kFlacThreadedBytes = std::uint64_t{2} << 20;
 
 namespace detail {
 // For tests: the threads to encode on whatever the stream's size and the
