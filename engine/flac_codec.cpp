@@ -291,7 +291,8 @@ void appendCodedNumber(std::uint64_t value, Bytes& into) {
   std::size_t bytes = 2;
   while (bytes < 7 && value >= (std::uint64_t{1} << (5 * bytes + 1))) ++bytes;
   into.push_back(static_cast<std::uint8_t>((0xFF00 >> bytes) | (value >> (6 * (bytes - 1)))));
-  for (std::size_t i = bytes - 1; i-- > 0;) into.push_back(static_cast<std::uint8_t>(0x80 | ((value >> (6 * i)) & 0x3F)));
+  for (std::size_t i = bytes - 1; i-- > 0;)
+    into.push_back(static_cast<std::uint8_t>(0x80 | ((value >> (6 * i)) & 0x3F)));
 }
 
 // The CRC-16 register after n zero bytes from the register value crc:
@@ -326,8 +327,12 @@ bool appendRenumbered(std::span<const std::uint8_t> frame, std::uint64_t number,
   if (numberBytes == 0 || numberBytes > 6) return false;
   const unsigned blockCode = frame[2] >> 4;
   const unsigned rateCode = frame[2] & 0x0F;
-  const std::size_t extra = (blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0) +
-                            (rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0);
+  const std::size_t extra = (blockCode == 6   ? 1
+                             : blockCode == 7 ? 2
+                                              : 0) +
+                            (rateCode == 12                     ? 1
+                             : rateCode == 13 || rateCode == 14 ? 2
+                                                                : 0);
   const std::size_t header = 4 + numberBytes + extra;
   if (frame.size() < header + 3 || crc8(frame.first(header)) != frame[header]) return false;
   const std::span<const std::uint8_t> body = frame.subspan(header + 1, frame.size() - header - 3);
@@ -350,8 +355,8 @@ bool appendRenumbered(std::span<const std::uint8_t> frame, std::uint64_t number,
 
 struct EncodedStretch {
   std::uint64_t index = 0;
-  Bytes frames;     // numbered for their place in the stream
-  Bytes signature;  // the samples as the MD5 signature takes them
+  Bytes frames;                                                        // numbered for their place in the stream
+  Bytes signature;                                                     // the samples as the MD5 signature takes them
   std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();  // frame bytes
   std::uint64_t largest = 0;
 };
@@ -369,15 +374,13 @@ struct StretchCapture {
 };
 
 FLAC__StreamEncoderWriteStatus captureFrame(const FLAC__StreamEncoder* /*encoder*/, const FLAC__byte buffer[],
-                                            std::size_t bytes, std::uint32_t samples, std::uint32_t frame,
-                                            void* data) {
+                                            std::size_t bytes, std::uint32_t samples, std::uint32_t frame, void* data) {
   auto& capture = *static_cast<StretchCapture*>(data);
   if (samples == 0 || capture.stretch == nullptr) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
   try {
     EncodedStretch& stretch = *capture.stretch;
     const std::size_t before = stretch.frames.size();
-    if (frame != capture.nextFrame ||
-        !appendRenumbered({buffer, bytes}, capture.firstNumber + frame, stretch.frames)) {
+    if (frame != capture.nextFrame || !appendRenumbered({buffer, bytes}, capture.firstNumber + frame, stretch.frames)) {
       capture.faulty = true;
       return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
     }
@@ -480,8 +483,8 @@ class StretchLanes {
     const std::uint64_t frames = std::min(stretchFrames_, encoding_.frames - first);
     EncodedStretch stretch;
     stretch.index = index;
-    stretch.signature.reserve(static_cast<std::size_t>(frames * static_cast<std::uint64_t>(encoding_.channels) *
-                                                       signatureBytes(encoding_)));
+    stretch.signature.reserve(
+        static_cast<std::size_t>(frames * static_cast<std::uint64_t>(encoding_.channels) * signatureBytes(encoding_)));
     capture = StretchCapture{&stretch, first / blockSize_, 0, 0, false, nullptr};
     configure(e, encoding_);
     FLAC__stream_encoder_set_do_md5(e, false);
@@ -552,18 +555,17 @@ Bytes finalStreamInfo(const FlacEncoding& encoding, std::uint64_t smallest, std:
   };
   put(smallest, 3);
   put(largest, 3);
-  const std::uint64_t fields = (std::uint64_t{encoding.sampleRate} << 44) |
-                               (static_cast<std::uint64_t>(encoding.channels - 1) << 41) |
-                               (static_cast<std::uint64_t>(encoding.bitsPerSample - 1) << 36) |
-                               (encoding.frames & 0xFFFFFFFFFULL);
+  const std::uint64_t fields =
+      (std::uint64_t{encoding.sampleRate} << 44) | (static_cast<std::uint64_t>(encoding.channels - 1) << 41) |
+      (static_cast<std::uint64_t>(encoding.bitsPerSample - 1) << 36) | (encoding.frames & 0xFFFFFFFFFULL);
   put(fields, 8);
   bytes.insert(bytes.end(), md5.begin(), md5.end());
   return bytes;
 }
 
 FLAC__StreamEncoderWriteStatus dropWritten(const FLAC__StreamEncoder* /*encoder*/, const FLAC__byte* /*buffer*/,
-                                           std::size_t /*bytes*/, std::uint32_t /*samples*/,
-                                           std::uint32_t /*frame*/, void* /*data*/) {
+                                           std::size_t /*bytes*/, std::uint32_t /*samples*/, std::uint32_t /*frame*/,
+                                           void* /*data*/) {
   return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
@@ -587,8 +589,8 @@ constexpr std::uint64_t kFrameSizesOffset = 4;
 
 // The stream on several threads; false, with nothing written, when no
 // thread could be started.
-bool encodeOnThreads(OutputFile& out, const FlacEncoding& encoding, const FlacSamples& samples,
-                     std::uint64_t blockSize, std::uint64_t stretchFrames, unsigned threads) {
+bool encodeOnThreads(OutputFile& out, const FlacEncoding& encoding, const FlacSamples& samples, std::uint64_t blockSize,
+                     std::uint64_t stretchFrames, unsigned threads) {
   StretchLanes lanes(encoding, samples, stretchFrames, blockSize, threads);
   if (!lanes.running()) return false;
 
@@ -604,8 +606,8 @@ bool encodeOnThreads(OutputFile& out, const FlacEncoding& encoding, const FlacSa
     std::vector<FLAC__StreamMetadata*> pointers;
     for (const Metadata& block : blocks) pointers.push_back(block.get());
     FLAC__stream_encoder_set_metadata(head.get(), pointers.data(), static_cast<std::uint32_t>(pointers.size()));
-    const bool started = FLAC__stream_encoder_init_stream(head.get(), writeEncoded, seekEncoded, tellEncoded,
-                                                          nullptr, &state) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    const bool started = FLAC__stream_encoder_init_stream(head.get(), writeEncoded, seekEncoded, tellEncoded, nullptr,
+                                                          &state) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     if (state.error) std::rethrow_exception(state.error);
     if (!started) throw encoderError(head.get());
     const bool finished = FLAC__stream_encoder_finish(head.get());

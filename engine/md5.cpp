@@ -29,8 +29,7 @@ void Md5::block(const std::uint8_t* data) {
   std::array<std::uint32_t, 16> m{};
   for (std::size_t n = 0; n < 16; ++n) {
     const std::uint8_t* p = data + 4 * n;
-    m[n] = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    m[n] = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
   }
   std::uint32_t a = state_[0];
   std::uint32_t b = state_[1];
