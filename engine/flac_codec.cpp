@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -205,7 +206,7 @@ void configure(FLAC__StreamEncoder* e, const FlacEncoding& encoding) {
 // encoder makes, but for the frame number in each header, which counts from
 // 0 in every stretch: it is set to the frame's place in the whole stream and
 // both checksums are computed again. The calling thread writes the stretches
-// in order and computes the MD5 signature over the samples.
+// in order, and one more thread computes the MD5 signature over the samples.
 
 std::atomic<unsigned>& forcedThreads() {
   static std::atomic<unsigned> threads{0};
@@ -544,6 +545,77 @@ class StretchLanes {
   std::vector<std::thread> threads_;  // last, so that they end before the rest goes
 };
 
+// The MD5 signature of the samples, stretch by stretch in order, on a thread
+// of its own while the calling thread writes; on the calling thread where no
+// thread is to be had. No more than most stretches wait for it.
+class Signer {
+ public:
+  explicit Signer(std::size_t most) : most_(most) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // Signed as they come instead.
+    }
+  }
+  // Abandoned unless digest() was called: what waits is dropped.
+  ~Signer() { end(true); }
+  Signer(const Signer&) = delete;
+  Signer& operator=(const Signer&) = delete;
+
+  void add(Bytes samples) {
+    if (!thread_.joinable()) {
+      md5_.update(samples);
+      return;
+    }
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return waiting_.size() < most_; });
+      waiting_.push_back(std::move(samples));
+    }
+    changed_.notify_all();
+  }
+
+  std::array<std::uint8_t, 16> digest() {
+    end(false);
+    return md5_.finish();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      Bytes next;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ended_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        next = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      changed_.notify_all();
+      md5_.update(next);
+    }
+  }
+
+  void end(bool abandon) {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      if (abandon) waiting_.clear();
+      ended_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  const std::size_t most_;
+  Md5 md5_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Bytes> waiting_;
+  bool ended_ = false;
+  std::thread thread_;
+};
+
 // The STREAMINFO fields known only once every frame is written: the frame
 // sizes, the sample count and the MD5 signature, from the minimum frame size
 // on.
@@ -615,19 +687,19 @@ bool encodeOnThreads(OutputFile& out, const FlacEncoding& encoding, const FlacSa
     if (!finished) throw encoderError(head.get());
   }
 
-  Md5 md5;
+  Signer signer(threads);
   std::uint64_t smallest = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t largest = 0;
   for (std::uint64_t index = 0; index < lanes.count(); ++index) {
-    const EncodedStretch stretch = lanes.take(index);
-    md5.update(stretch.signature);
+    EncodedStretch stretch = lanes.take(index);
+    signer.add(std::move(stretch.signature));
     out.append(stretch.frames);
     smallest = std::min(smallest, stretch.smallest);
     largest = std::max(largest, stretch.largest);
     if (samples.written) samples.written(lanes.framesBefore(index + 1));
   }
   out.writeAt(streamStart + kFlacMarkerBytes + kFlacBlockHeaderBytes + kFrameSizesOffset,
-              finalStreamInfo(encoding, smallest, largest, md5.finish()));
+              finalStreamInfo(encoding, smallest, largest, signer.digest()));
   return true;
 }
 

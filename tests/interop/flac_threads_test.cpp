@@ -155,13 +155,14 @@ TEST_P(FlacThreads, DecodeToTheSourceAndMatchTheFlacTool) {
   EXPECT_GE(ours.blocks.size(), 3U);
 }
 
-// The stretches hold 2 MiB of samples: 512, 128 and 170 blocks of 4096 frames.
+// The stretches hold about 1 MiB of samples: 256, 64 and 85 blocks of 4096
+// frames for these.
 constexpr std::uint64_t kBlock = 4096;
 const ThreadCase kThreadCases[] = {
     // Frame numbers from one to three bytes, the last block short.
     {"Mono8BitPastTwoThousandFrames", 1, 8, 2050 * kBlock + 17, 3},
-    {"Stereo16BitOddLength", 2, 16, 3 * 128 * kBlock + 4097, 2},
-    {"Mono24BitWholeStretches", 1, 24, 2 * 170 * kBlock, 4},
+    {"Stereo16BitOddLength", 2, 16, 6 * 64 * kBlock + 4097, 2},
+    {"Mono24BitWholeStretches", 1, 24, 4 * 85 * kBlock, 4},
     {"Stereo24BitJustAboveTheThreshold", 2, 24, kFlacThreadedBytes / 6 + 1, 0},
 };
 
@@ -173,7 +174,7 @@ TEST(FlacThreadsCancel, LeavesNothingBehind) {
   if (!flacCodecAvailable()) GTEST_SKIP() << "no FLAC codec in this build";
   test::TempDir dir;
   const fs::path wav = dir.path() / "tone.wav";
-  test::writeFile(wav, toneWav(2, 16, 8 * 128 * kBlock));
+  test::writeFile(wav, toneWav(2, 16, 16 * 64 * kBlock));
   int calls = 0;
   EXPECT_THROW(encodeOn(4, wav, dir.path() / "tone.flac",
                         [&](double) {
@@ -181,6 +182,26 @@ TEST(FlacThreadsCancel, LeavesNothingBehind) {
                         }),
                ConversionCancelled);
   EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(fs::exists(dir.path() / "tone.flac"));
+  EXPECT_EQ(test::hiddenEntries(dir.path()), std::vector<std::string>{});
+}
+
+// Another program cuts the source short while the threads read it: the
+// encoding ends with the I/O error and leaves nothing behind.
+TEST(FlacThreadsFailure, SourceShortenedWhileReadIsAnError) {
+  if (!flacCodecAvailable()) GTEST_SKIP() << "no FLAC codec in this build";
+  test::TempDir dir;
+  const fs::path wav = dir.path() / "tone.wav";
+  test::writeFile(wav, toneWav(2, 16, 32 * 64 * kBlock));
+  int calls = 0;
+  try {
+    encodeOn(2, wav, dir.path() / "tone.flac", [&](double) {
+      if (++calls == 1) fs::resize_file(wav, 64);
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const fs::filesystem_error& e) {
+    EXPECT_EQ(e.code().value(), EIO);
+  }
   EXPECT_FALSE(fs::exists(dir.path() / "tone.flac"));
   EXPECT_EQ(test::hiddenEntries(dir.path()), std::vector<std::string>{});
 }
