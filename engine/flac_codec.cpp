@@ -409,7 +409,8 @@ class StretchLanes {
         stretchFrames_(stretchFrames),
         blockSize_(blockSize),
         count_((encoding.frames + stretchFrames - 1) / stretchFrames),
-        slots_(2 * static_cast<std::size_t>(threads)) {
+        slots_(static_cast<std::size_t>(threads) + 2) {
+    threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
       try {
         threads_.emplace_back([this] { work(); });
@@ -484,8 +485,11 @@ class StretchLanes {
     const std::uint64_t frames = std::min(stretchFrames_, encoding_.frames - first);
     EncodedStretch stretch;
     stretch.index = index;
-    stretch.signature.reserve(
-        static_cast<std::size_t>(frames * static_cast<std::uint64_t>(encoding_.channels) * signatureBytes(encoding_)));
+    const auto sampleBytes =
+        static_cast<std::size_t>(frames * static_cast<std::uint64_t>(encoding_.channels) * signatureBytes(encoding_));
+    stretch.signature.reserve(sampleBytes);
+    // Frames are seldom larger than their samples: the buffer grows no more.
+    stretch.frames.reserve(sampleBytes + sampleBytes / 16);
     capture = StretchCapture{&stretch, first / blockSize_, 0, 0, false, nullptr};
     configure(e, encoding_);
     FLAC__stream_encoder_set_do_md5(e, false);
@@ -754,12 +758,13 @@ void encodeFlac(OutputFile& out, const FlacEncoding& encoding, const FlacSamples
   const std::uint64_t blockSize = levelBlockSize(encoding);
   const std::uint64_t stretchFrames = blockSize * std::max<std::uint64_t>(1, kStretchBytes / (blockSize * frameBytes));
   const std::uint64_t stretches = (encoding.frames + stretchFrames - 1) / stretchFrames;
-  // The calling thread writes and signs; the others encode.
+  // An encoder for each core no other conversion holds; the calling thread
+  // writing and the signing thread wait for them most of the time.
   std::optional<CoreShare> cores;
   unsigned threads = forced;
   if (threads == 0 && stretches > 1) {
-    cores.emplace(static_cast<unsigned>(std::min<std::uint64_t>(stretches, usableCores() - 1)));
-    threads = cores->count();
+    cores.emplace(static_cast<unsigned>(std::min<std::uint64_t>(stretches, usableCores())));
+    threads = cores->count() > 1 ? cores->count() : 0;
   }
   if (threads == 0 || !encodeOnThreads(out, encoding, samples, blockSize, stretchFrames, threads)) {
     encodeOnOneThread(out, encoding, samples);
