@@ -3,6 +3,7 @@
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
+#include <nettle/md5.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +21,6 @@
 #include "engine/conversion_error.h"
 #include "engine/core_share.h"
 #include "engine/flac_format.h"
-#include "engine/md5.h"
 #include "text/texts.h"
 
 // Exported by libFLAC for its own command-line encoder, though not in its
@@ -555,6 +555,7 @@ class StretchLanes {
 class Signer {
  public:
   explicit Signer(std::size_t most) : most_(most) {
+    md5_init(&md5_);
     try {
       thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
@@ -568,7 +569,7 @@ class Signer {
 
   void add(Bytes samples) {
     if (!thread_.joinable()) {
-      md5_.update(samples);
+      md5_update(&md5_, samples.size(), samples.data());
       return;
     }
     {
@@ -581,7 +582,9 @@ class Signer {
 
   std::array<std::uint8_t, 16> digest() {
     end(false);
-    return md5_.finish();
+    std::array<std::uint8_t, 16> digest{};
+    md5_digest(&md5_, digest.size(), digest.data());
+    return digest;
   }
 
  private:
@@ -596,7 +599,7 @@ class Signer {
         waiting_.pop_front();
       }
       changed_.notify_all();
-      md5_.update(next);
+      md5_update(&md5_, next.size(), next.data());
     }
   }
 
@@ -612,7 +615,7 @@ class Signer {
   }
 
   const std::size_t most_;
-  Md5 md5_;
+  md5_ctx md5_{};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Bytes> waiting_;
