@@ -57,14 +57,15 @@ test-asan: deps-test
 	  ctest --output-on-failure -j $(JOBS) -L unit
 
 # The tests without the window under ThreadSanitizer, the command line's
-# parallel and flushing runs among them. The reading of a source shortened
-# while mapped is left out: the zero page the read guard maps over the lost
-# one counts as a write by the thread that took the fault.
+# parallel and flushing runs among them. The FLAC encoders' reading of a
+# source shortened while mapped is left out: the zero page the read guard
+# maps over the lost one counts as a write by the thread that took the fault.
+# WAV and AIFF samples are read with pread and stay in.
 test-tsan: deps-test
 	cmake --preset tsan
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --output-on-failure -j $(JOBS) -E 'SourceShortenedWhileReadIsAnError'
+	  ctest --output-on-failure -j $(JOBS) -E 'FlacThreadsFailure.SourceShortenedWhileReadIsAnError'
 
 # korvalt-convert.exe for 64-bit Windows, cross-built with MinGW-w64 and
 # linked statically: $(WINDOWS)/cli/korvalt-convert.exe needs no DLL beside it.
