@@ -198,6 +198,23 @@ void configure(FLAC__StreamEncoder* e, const FlacEncoding& encoding) {
   FLAC__stream_encoder_set_compression_level(e, static_cast<std::uint32_t>(encoding.level));
 }
 
+// The metadata blocks an encoder of the whole stream writes after
+// STREAMINFO, and the list of them it is given; both kept until it is done.
+struct StreamMetadata {
+  std::vector<Metadata> blocks;
+  std::vector<FLAC__StreamMetadata*> pointers;
+};
+
+// Sets the whole stream's format, length and metadata blocks on e.
+StreamMetadata configureStream(FLAC__StreamEncoder* e, const FlacEncoding& encoding) {
+  configure(e, encoding);
+  FLAC__stream_encoder_set_total_samples_estimate(e, encoding.frames);
+  StreamMetadata metadata{metadataBlocks(encoding), {}};
+  for (const Metadata& block : metadata.blocks) metadata.pointers.push_back(block.get());
+  FLAC__stream_encoder_set_metadata(e, metadata.pointers.data(), static_cast<std::uint32_t>(metadata.pointers.size()));
+  return metadata;
+}
+
 // ---- Several encoders at once
 //
 // A large stream is cut into stretches of whole blocks, each encoded by an
@@ -679,12 +696,7 @@ bool encodeOnThreads(OutputFile& out, const FlacEncoding& encoding, const FlacSa
     EncoderState state{&out, streamStart, nullptr};
     const std::unique_ptr<FLAC__StreamEncoder, EncoderDelete> head(FLAC__stream_encoder_new());
     if (!head) throw std::bad_alloc();
-    configure(head.get(), encoding);
-    FLAC__stream_encoder_set_total_samples_estimate(head.get(), encoding.frames);
-    std::vector<Metadata> blocks = metadataBlocks(encoding);
-    std::vector<FLAC__StreamMetadata*> pointers;
-    for (const Metadata& block : blocks) pointers.push_back(block.get());
-    FLAC__stream_encoder_set_metadata(head.get(), pointers.data(), static_cast<std::uint32_t>(pointers.size()));
+    const StreamMetadata metadata = configureStream(head.get(), encoding);
     const bool started = FLAC__stream_encoder_init_stream(head.get(), writeEncoded, seekEncoded, tellEncoded, nullptr,
                                                           &state) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     if (state.error) std::rethrow_exception(state.error);
@@ -716,12 +728,7 @@ void encodeOnOneThread(OutputFile& out, const FlacEncoding& encoding, const Flac
   const std::unique_ptr<FLAC__StreamEncoder, EncoderDelete> encoder(FLAC__stream_encoder_new());
   if (!encoder) throw std::bad_alloc();
   FLAC__StreamEncoder* e = encoder.get();
-  configure(e, encoding);
-  FLAC__stream_encoder_set_total_samples_estimate(e, encoding.frames);
-  std::vector<Metadata> blocks = metadataBlocks(encoding);
-  std::vector<FLAC__StreamMetadata*> pointers;
-  for (const Metadata& block : blocks) pointers.push_back(block.get());
-  FLAC__stream_encoder_set_metadata(e, pointers.data(), static_cast<std::uint32_t>(pointers.size()));
+  const StreamMetadata metadata = configureStream(e, encoding);
 
   if (FLAC__stream_encoder_init_stream(e, writeEncoded, seekEncoded, tellEncoded, nullptr, &state) !=
       FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
