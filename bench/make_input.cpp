@@ -72,8 +72,18 @@ struct Noise {
   std::exit(1);
 }
 
-Bytes wavHeader(int bits, int channels, std::uint64_t dataBytes, bool withLoop, std::uint64_t frames) {
+// The fields a fmt chunk opens with, after its size: format tag to bits per sample.
+void putFmtFields(Bytes& h, int formatTag, int bits, int channels) {
   const int blockAlign = channels * ((bits + 7) / 8);
+  putLe(h, static_cast<std::uint64_t>(formatTag), 2);
+  putLe(h, static_cast<std::uint64_t>(channels), 2);
+  putLe(h, kRate, 4);
+  putLe(h, kRate * static_cast<std::uint64_t>(blockAlign), 4);
+  putLe(h, static_cast<std::uint64_t>(blockAlign), 2);
+  putLe(h, static_cast<std::uint64_t>(bits), 2);
+}
+
+Bytes wavHeader(int bits, int channels, std::uint64_t dataBytes, bool withLoop, std::uint64_t frames) {
   Bytes h;
   putId(h, "RIFF");
   const std::uint64_t smplBytes = withLoop ? 8 + 36 + 24 : 0;
@@ -81,12 +91,7 @@ Bytes wavHeader(int bits, int channels, std::uint64_t dataBytes, bool withLoop, 
   putId(h, "WAVE");
   putId(h, "fmt ");
   putLe(h, 16, 4);
-  putLe(h, 1, 2);
-  putLe(h, static_cast<std::uint64_t>(channels), 2);
-  putLe(h, kRate, 4);
-  putLe(h, kRate * static_cast<std::uint64_t>(blockAlign), 4);
-  putLe(h, static_cast<std::uint64_t>(blockAlign), 2);
-  putLe(h, static_cast<std::uint64_t>(bits), 2);
+  putFmtFields(h, 1, bits, channels);
   if (withLoop) {
     putId(h, "smpl");
     putLe(h, 36 + 24, 4);
@@ -113,19 +118,13 @@ Bytes wavHeader(int bits, int channels, std::uint64_t dataBytes, bool withLoop, 
 
 // 32-bit floating-point WAV: format tag 3 with its fact chunk.
 Bytes floatWavHeader(int channels, std::uint64_t dataBytes, std::uint64_t frames) {
-  const int blockAlign = channels * 4;
   Bytes h;
   putId(h, "RIFF");
   putLe(h, 4 + 8 + 18 + 8 + 4 + 8 + dataBytes, 4);
   putId(h, "WAVE");
   putId(h, "fmt ");
   putLe(h, 18, 4);
-  putLe(h, 3, 2);
-  putLe(h, static_cast<std::uint64_t>(channels), 2);
-  putLe(h, kRate, 4);
-  putLe(h, kRate * static_cast<std::uint64_t>(blockAlign), 4);
-  putLe(h, static_cast<std::uint64_t>(blockAlign), 2);
-  putLe(h, 32, 2);
+  putFmtFields(h, 3, 32, channels);
   putLe(h, 0, 2);
   putId(h, "fact");
   putLe(h, 4, 4);
