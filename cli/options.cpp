@@ -7,6 +7,7 @@
 #include <string_view>
 #include <iterator>
 
+#include "batch/ascii_case.h"
 #include "engine/sound_format.h"
 #include "text/texts.h"
 #include "platform/path_text.h"
@@ -51,9 +52,7 @@ const option kLongOptions[] = {
 // --to's value; false for none of the formats.
 bool readOutputFormat(const std::string& name, ConversionOptions& conversion) {
   for (const SoundFormat format : {SoundFormat::wav, SoundFormat::aiff, SoundFormat::flac}) {
-    std::string known = formatFolderName(format);
-    for (char& c : known) c = static_cast<char>(c - 'A' + 'a');
-    if (name == known) {
+    if (name == asciiLower(formatFolderName(format))) {
       conversion.outputFormat = format;
       return true;
     }
