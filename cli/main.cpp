@@ -140,7 +140,6 @@ int convertAll(const cli::Options& options) {
   cli::ProgressBar bar(stderr, !options.quiet);
   std::int64_t finished = 0;
   std::int64_t failed = 0;
-  bool anyFailed = badPath;
   BatchCallbacks callbacks;
   callbacks.report = [&](std::size_t index, const FileReport& report) {
     bar.clear();
@@ -158,7 +157,6 @@ int convertAll(const cli::Options& options) {
     ++finished;
     if (failure) {
       ++failed;
-      anyFailed = true;
       // Also where a user looks for what went wrong.
       std::fprintf(stderr, "%s\n", report.line.c_str());
       std::fflush(stderr);
@@ -183,7 +181,7 @@ int convertAll(const cli::Options& options) {
     return kInterrupted;
   }
   if (!options.quiet) std::fprintf(stderr, "%s\n", doneStatusCountingFailures(finished, failed).c_str());
-  return anyFailed ? kSomeFailed : kAllConverted;
+  return badPath || failed > 0 ? kSomeFailed : kAllConverted;
 }
 
 // --info: each file described in collected order, nothing written.
