@@ -21,7 +21,6 @@ DigitGrouping digitGroupingOf(const wchar_t* locale) {
   // single group of three; the C library's form repeats the last size unless
   // CHAR_MAX ends it.
   DigitGrouping grouping{utf8Text(separator), {}};
-  bool repeats = false;
   int size = 0;
   for (const wchar_t c : std::wstring_view(groups)) {
     if (c >= L'0' && c <= L'9') {
@@ -32,12 +31,12 @@ DigitGrouping digitGroupingOf(const wchar_t* locale) {
     grouping.grouping.push_back(static_cast<char>(size));
     size = 0;
   }
-  if (size == 0 && !grouping.grouping.empty()) {
-    repeats = true;
-  } else {
+  // A closing 0 leaves the size before it repeating; any other last size is
+  // a last group.
+  if (size != 0 || grouping.grouping.empty()) {
     grouping.grouping.push_back(static_cast<char>(size));
+    grouping.grouping.push_back(CHAR_MAX);
   }
-  if (!repeats) grouping.grouping.push_back(CHAR_MAX);
   return grouping;
 }
 
