@@ -169,11 +169,9 @@ void LoopWindow::togglePlayback() {
     m_player->stop();
     return;
   }
-  const QVariant item = m_loopChoice->itemData(m_loopChoice->currentIndex());
-  if (!item.isValid()) return;
-  const QPoint which = item.toPoint();
-  const Pane& pane = which.x() == 0 ? m_source : m_output;
-  if (m_player->play(pane.viewed, pane.viewed->sound.loops[static_cast<std::size_t>(which.y())])) {
+  const ChosenLoop chosen = chosenLoop(m_loopChoice->currentIndex());
+  if (chosen.pane == nullptr) return;
+  if (m_player->play(chosen.pane->viewed, *chosen.loop)) {
     m_playButton->setText(qtTr("Stop &Playing"));
   }
 }
@@ -183,18 +181,23 @@ void LoopWindow::addPlayback(QHBoxLayout*) {}
 void LoopWindow::togglePlayback() {}
 #endif
 
-void LoopWindow::showSplice(int choice) {
+LoopWindow::ChosenLoop LoopWindow::chosenLoop(int choice) const {
   const QVariant item = m_loopChoice->itemData(choice);
-  if (!item.isValid()) {
+  if (!item.isValid()) return {};
+  const QPoint which = item.toPoint();
+  const Pane& pane = which.x() == 0 ? m_source : m_output;
+  return {&pane, &pane.viewed->sound.loops[static_cast<std::size_t>(which.y())]};
+}
+
+void LoopWindow::showSplice(int choice) {
+  const ChosenLoop chosen = chosenLoop(choice);
+  if (chosen.pane == nullptr) {
     m_spliceView->setSplice({});
     return;
   }
-  const QPoint which = item.toPoint();
-  const Pane& pane = which.x() == 0 ? m_source : m_output;
-  const Sound& sound = pane.viewed->sound;
+  const ViewedSound& viewed = *chosen.pane->viewed;
   try {
-    m_spliceView->setSplice(
-        loopSplice(*pane.viewed->mapped, sound, sound.loops[static_cast<std::size_t>(which.y())], kSpliceFrames));
+    m_spliceView->setSplice(loopSplice(*viewed.mapped, viewed.sound, *chosen.loop, kSpliceFrames));
   } catch (...) {
     m_spliceView->setSplice({});
   }

@@ -49,6 +49,13 @@ class LoopWindow : public QWidget {
  private:
   void addPane(QGridLayout* layout, int row, Pane& pane, const QString& heading, const std::filesystem::path& path);
   void addLoops(const Pane& pane, const QString& which);
+  // The pane and loop an item of the loop choice stands for; both nullptr
+  // for an item of no loop.
+  struct ChosenLoop {
+    const Pane* pane = nullptr;
+    const SoundLoop* loop = nullptr;
+  };
+  ChosenLoop chosenLoop(int choice) const;
   void showSplice(int choice);
   void refresh();
   void addPlayback(QHBoxLayout* row);
