@@ -1,10 +1,9 @@
 #pragma once
-// A label of at most a given number of lines (one unless asked) that wraps at
-// word boundaries and shortens what does not fit on its last line with an
-// ellipsis, at the end or where asked; text() keeps the whole text.
+// A label of one line that shortens what does not fit with an ellipsis, at
+// the end or where asked; line feeds show as spaces, and text() keeps the
+// whole text.
 
 #include <QLabel>
-#include <QStringList>
 
 namespace korvalt {
 
@@ -13,13 +12,13 @@ class ElidingLabel : public QLabel {
 
  public:
   explicit ElidingLabel(QWidget* parent = nullptr);
-  ElidingLabel(Qt::TextElideMode elideMode, QWidget* parent, int maximumLines = 1);
+  ElidingLabel(Qt::TextElideMode elideMode, QWidget* parent);
 
-  // The lines as painted at the label's width, joined by line feeds.
+  // The text as painted at the label's width.
   QString shownText() const;
-  // How high the label must be to show its text at width, within the limit.
+  // One line at any width.
   int heightForWidth(int width) const override;
-  bool hasHeightForWidth() const override { return m_maximumLines > 1; }
+  bool hasHeightForWidth() const override { return false; }
 
  protected:
   // A shortened text shows whole as the tooltip, unless one is set.
@@ -27,10 +26,7 @@ class ElidingLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QStringList linesAt(int width) const;
-
   Qt::TextElideMode m_elideMode = Qt::ElideRight;
-  int m_maximumLines = 1;
 };
 
 }  // namespace korvalt
