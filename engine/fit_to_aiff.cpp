@@ -21,7 +21,6 @@ constexpr int kFirstMarkerId = 1;
 constexpr int kLoopIdLimit = 32765;
 constexpr int kCueIdLimit = 32767;
 
-constexpr std::int64_t kMaxMidi = 127;
 constexpr std::int64_t kMaxDetune = 50;
 constexpr std::size_t kMaxMarkerNameBytes = 255;
 
@@ -232,10 +231,9 @@ class AiffFit {
     std::int64_t baseNote = 0;
     std::int64_t detune = 0;
     if (pitch) {
-      const std::int64_t note = std::min<std::int64_t>(pitch->note, kMaxMidi);
-      const std::int64_t cents = pitchFractionCents(pitch->fraction);
-      baseNote = cents < 51 ? note : note + 1;
-      detune = cents < 51 ? -cents : 100 - cents;
+      const NearestKey key = nearestKey(*pitch);
+      baseNote = key.rootKey;
+      detune = key.detune;
     }
     if (instrument && (!pitch || instrument->rootKey == std::min<std::int64_t>(pitch->note, kMaxMidi))) {
       baseNote = instrument->rootKey;

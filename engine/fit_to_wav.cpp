@@ -14,7 +14,6 @@
 namespace korvalt {
 namespace {
 
-constexpr std::int64_t kMaxMidi = 127;
 constexpr std::int64_t kMaxDetune = 50;
 
 struct WavLoop {

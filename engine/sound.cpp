@@ -1,5 +1,6 @@
 #include "engine/sound.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvalt {
@@ -29,6 +30,12 @@ const std::string& SoundText::operator[](TextField field) const { return fieldOf
 
 std::int64_t pitchFractionCents(std::uint32_t fraction) {
   return static_cast<std::int64_t>(std::round(static_cast<double>(fraction) / 4294967296.0 * 100.0));
+}
+
+NearestKey nearestKey(const RecordedPitch& pitch) {
+  const std::int64_t note = std::min<std::int64_t>(pitch.note, kMaxMidi);
+  const std::int64_t cents = pitchFractionCents(pitch.fraction);
+  return cents < 51 ? NearestKey{note, -cents} : NearestKey{note + 1, 100 - cents};
 }
 
 }  // namespace korvalt

@@ -138,4 +138,15 @@ struct Sound {
 // Cents above the note: a pitch fraction counts 1/2^32 of a semitone.
 std::int64_t pitchFractionCents(std::uint32_t fraction);
 
+// The highest MIDI note and velocity.
+inline constexpr std::int64_t kMaxMidi = 127;
+
+// The note nearest to a recorded pitch (its note at most kMaxMidi) and
+// the detune in cents that tunes the sound to that note.
+struct NearestKey {
+  std::int64_t rootKey = 0;
+  std::int64_t detune = 0;
+};
+NearestKey nearestKey(const RecordedPitch& pitch);
+
 }  // namespace korvalt

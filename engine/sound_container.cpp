@@ -24,7 +24,6 @@ namespace {
 constexpr std::uint64_t kMaxContainerSize = 0xFFFFFFFF;
 constexpr double kRateTolerance = 0.001;
 constexpr std::uint64_t kMaxFrameSize = 65535;
-constexpr std::int64_t kMaxMidiNote = 127;
 
 std::uint32_t wholeRate(const Sound& sound, std::vector<std::string>& warnings) {
   const double rounded = std::max(1.0, std::round(sound.sampleRate));
@@ -107,12 +106,11 @@ void addChunkBlocks(const Bytes& bytes, std::uint64_t offset, ByteOrder order, s
 const Sound& withInstrument(const Sound& sound, Sound& copy) {
   if (sound.instrument || (!sound.recordedPitch && sound.loops.empty())) return sound;
   copy = sound;
-  Instrument instrument{60, 0, 0, kMaxMidiNote, 1, kMaxMidiNote, 0};
+  Instrument instrument{60, 0, 0, kMaxMidi, 1, kMaxMidi, 0};
   if (sound.recordedPitch) {
-    const std::int64_t note = std::min<std::int64_t>(sound.recordedPitch->note, kMaxMidiNote);
-    const std::int64_t cents = pitchFractionCents(sound.recordedPitch->fraction);
-    instrument.rootKey = cents < 51 ? note : note + 1;
-    instrument.detune = cents < 51 ? -cents : 100 - cents;
+    const NearestKey key = nearestKey(*sound.recordedPitch);
+    instrument.rootKey = key.rootKey;
+    instrument.detune = key.detune;
   }
   copy.instrument = instrument;
   return copy;
