@@ -74,6 +74,9 @@ class ByteView {
   std::uint64_t u64be(std::uint64_t offset) const {
     return (static_cast<std::uint64_t>(u32be(offset)) << 32) | u32be(offset + 4);
   }
+  std::uint64_t u64le(std::uint64_t offset) const {
+    return u32le(offset) | (static_cast<std::uint64_t>(u32le(offset + 4)) << 32);
+  }
 
   // Four bytes as ASCII text; "????" when a byte is 0x80 or above, so such a
   // code matches no known identifier.

@@ -60,20 +60,16 @@ struct Ds64 {
   }
 };
 
-std::uint64_t u64le(ByteView view, std::uint64_t at) {
-  return std::uint64_t{view.u32le(at)} | std::uint64_t{view.u32le(at + 4)} << 32;
-}
-
 Ds64 readDs64Chunk(ByteView ds64) {
   Ds64 sizes;
   if (ds64.size() < kDs64Bytes) return sizes;
-  sizes.riff = u64le(ds64, 0);
-  sizes.data = u64le(ds64, 8);
+  sizes.riff = ds64.u64le(0);
+  sizes.data = ds64.u64le(8);
   // At 16 the sample count, which the data's size already gives.
   const std::uint64_t entries = std::min<std::uint64_t>(ds64.u32le(24), (ds64.size() - kDs64Bytes) / kDs64EntryBytes);
   for (std::uint64_t i = 0; i < entries; ++i) {
     const std::uint64_t at = kDs64Bytes + i * kDs64EntryBytes;
-    sizes.table.emplace_back(ds64.fourCC(at), u64le(ds64, at + 4));
+    sizes.table.emplace_back(ds64.fourCC(at), ds64.u64le(at + 4));
   }
   return sizes;
 }
