@@ -127,6 +127,14 @@ Plan planConversion(const WavInfo& info, const SampleLayout& layout, const Conve
   return plan;
 }
 
+// Whether the droppedBytes least significant bytes of every sample are zero,
+// in the WAV's byte order: the conversion and its preview ask the same.
+bool droppedBytesAreZero(ByteOrder order, std::span<const std::uint8_t> in, std::uint64_t samples, int sampleBytes,
+                         int droppedBytes) {
+  return order == ByteOrder::bigEndian ? bigEndianLowBytesAreZero(in, samples, sampleBytes, droppedBytes)
+                                       : lowBytesAreZero(in, samples, sampleBytes, droppedBytes);
+}
+
 // The output in the given layout; none when the layout takes the high bytes
 // and a dropped one turns out to hold bits, with nothing kept of what was
 // written.
@@ -157,8 +165,7 @@ std::optional<ConversionResult> writeAiff(MappedFile& mapped, const WavInfo& inf
   CheckFrames check;
   if (layout.bits == SampleBits::high && droppedBytes > 0) {
     check = [&](std::span<const std::uint8_t> in, std::uint64_t n) {
-      return bigEndian ? bigEndianLowBytesAreZero(in, n * channels, sampleBytes, droppedBytes)
-                       : lowBytesAreZero(in, n * channels, sampleBytes, droppedBytes);
+      return droppedBytesAreZero(info.byteOrder, in, n * channels, sampleBytes, droppedBytes);
     };
   }
   const ConvertFrames convert = [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> piece,
@@ -239,8 +246,7 @@ ConversionPreview previewWavToAiff(const MappedFile& mapped, const WavInfo& info
     const auto data = mapped.view().bytes(static_cast<std::uint64_t>(info.dataOffset), frames * frameBytes);
     const std::uint64_t samples = frames * static_cast<std::uint64_t>(info.channels);
     const bool clean = guardedMappedRead(mapped, [&] {
-      return info.byteOrder == ByteOrder::bigEndian ? bigEndianLowBytesAreZero(data, samples, sampleBytes, droppedBytes)
-                                                    : lowBytesAreZero(data, samples, sampleBytes, droppedBytes);
+      return droppedBytesAreZero(info.byteOrder, data, samples, sampleBytes, droppedBytes);
     });
     if (!clean) layout = layoutOfSetLowBits(mapped, info);
   }
